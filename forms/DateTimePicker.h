@@ -1,0 +1,36 @@
+#pragma once
+
+#include "core/DateTime.h"
+#include "core/FormatSettings.h"
+
+#include <QDateTimeEdit>
+
+namespace forms {
+
+/**
+ * A date or a time picker that holds a whole TDateTime: setting its date keeps its time of day and setting its
+ * time keeps its date, although it shows and edits only one of the two.
+ */
+class TDateTimePicker : public QDateTimeEdit {
+    Q_OBJECT
+public:
+    enum class Kind { Date, Time };
+
+    TDateTimePicker(Kind kind, QWidget* parent = nullptr);
+
+    Kind kind() const { return m_kind; }
+    core::TDateTime dateTimeValue() const;
+    void setDatePart(QDate date);
+    void setTimePart(QTime time);
+
+    /** Shows the value in the locale's short date, or its long time with the seconds. */
+    void applyFormats(const core::FormatSettings& formats, const QLocale& locale);
+
+private:
+    Kind m_kind;
+    // The half the editor does not show: Qt's editor pins or drops it when only the other half is displayed.
+    QDate m_hiddenDate;
+    QTime m_hiddenTime = QTime(0, 0);
+};
+
+} // namespace forms

@@ -1,0 +1,39 @@
+#include "Look.h"
+
+#include <QDir>
+#include <QFontDatabase>
+#include <QPalette>
+#include <QWidget>
+
+namespace forms {
+
+void loadDesignFonts()
+{
+    // fontconfig does not read Wine's own font folder, so its metric-compatible faces are added here.
+    const QDir wineFonts(QStringLiteral("/usr/share/wine/fonts"));
+    for (const char* file : {"tahoma.ttf", "tahomabd.ttf", "ms_sans_serif.ttf"}) {
+        const QString path = wineFonts.filePath(QString::fromLatin1(file));
+        if (QFile::exists(path))
+            QFontDatabase::addApplicationFont(path);
+    }
+}
+
+QFont designFont(int pixelSize, bool bold)
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans")});
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
+
+void applyDesignLook(QWidget* window)
+{
+    window->setFont(designFont());
+    QPalette palette = window->palette();
+    palette.setColor(QPalette::Window, palette.color(QPalette::Button));
+    window->setPalette(palette);
+    window->setAutoFillBackground(true);
+}
+
+} // namespace forms

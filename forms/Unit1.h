@@ -1,0 +1,94 @@
+#pragma once
+
+#include "core/Clock.h"
+#include "core/FormatSettings.h"
+#include "forms/DateTimePicker.h"
+#include "system/System.h"
+
+#include <QMainWindow>
+
+class QAction;
+class QDialog;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+
+/** The main window: clock, network status, the connect, disconnect and power-off groups, and the menu. */
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    /** Builds the window from its layout, then runs FormCreate; `system` and `clock` must outlive it. */
+    TForm1(os::System& system, const core::Clock& clock, QWidget* parent = nullptr);
+
+    /** The windows the "&?" menu shows; created after this one, as at start-up. */
+    void setInformationWindows(QDialog* infoSw, QDialog* autore, QDialog* guide);
+
+    const core::FormatSettings& formatSettings() const { return m_formats; }
+    /** Rebuilds the format settings and the pickers' display from a locale's regional settings. */
+    void applyLocale(const QLocale& locale);
+
+    // The components, under their designer names (each also the widget's objectName).
+    QWidget* ClientArea;
+    QLabel* Label5;
+    QLabel* Label6;
+    QLabel* Label9;
+    QLabel* Label10;
+    QFrame* TabControl2;
+    QLabel* Label14;
+    QLabel* Label1;
+    QLabel* Label2;
+    QLabel* Label3;
+    QLabel* Label4;
+    QLabel* Label7;
+    forms::TDateTimePicker* DateTimePicker1;
+    forms::TDateTimePicker* DateTimePicker2;
+    QPushButton* Button2;
+    QFrame* TabControl1;
+    QLabel* Label8;
+    forms::TDateTimePicker* DateTimePicker3;
+    forms::TDateTimePicker* DateTimePicker4;
+    QPushButton* Button1;
+    QLabel* Label11;
+    QLineEdit* edtEntry;
+    QLabel* Label12;
+    QLineEdit* edtUser;
+    QLabel* Label13;
+    QLineEdit* edtPass;
+    QLabel* Label15;
+    forms::TDateTimePicker* DateTimePicker5;
+    forms::TDateTimePicker* DateTimePicker6;
+    QPushButton* Button3;
+    QMenuBar* MainMenu1;
+    QMenu* File1;
+    QAction* Close1;
+    QMenu* N1;
+    QAction* Authr1;
+    QAction* Fendrastoinfo1;
+    QAction* Help1;
+
+public slots:
+    void FormCreate();
+    void Close1Click();
+    void Authr1Click();
+    void Fendrastoinfo1Click();
+    void Help1Click();
+    /** Fills the address label and the connection label. */
+    void StatusRefresh();
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void buildLayout();
+    void showModal(QDialog* window);
+
+    os::System& m_system;
+    const core::Clock& m_clock;
+    core::FormatSettings m_formats;
+    QDialog* m_infoSw = nullptr;
+    QDialog* m_autore = nullptr;
+    QDialog* m_guide = nullptr;
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+namespace os {
+
+/** The operating-system services the windows use; one implementation per platform, chosen by the build. */
+class System {
+public:
+    virtual ~System() = default;
+
+    /** This PC's IPv4 addresses as dotted quads, in the order the system lists them; empty when none is found. */
+    virtual QStringList getIPs() = 0;
+
+    /**
+     * The connection flags (core::ConnectionFlag bits) when the system reports an Internet connection;
+     * std::nullopt when it reports none or cannot be asked.
+     */
+    virtual std::optional<quint32> connectedState() = 0;
+
+    /** True when the system reports a connection; strKind gets its kind, or stays empty when unknown or none. */
+    bool GetConnectionKind(QString& strKind);
+};
+
+/** The implementation for the platform this program was built for, bound to the machine's own services. */
+std::unique_ptr<System> createSystem();
+
+} // namespace os

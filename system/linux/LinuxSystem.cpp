@@ -1,0 +1,69 @@
+#include "LinuxSystem.h"
+
+#include "Addresses.h"
+#include "LinkState.h"
+#include "NetworkManager.h"
+
+#include "core/ConnectionKind.h"
+
+#include <QFile>
+
+namespace os {
+
+std::unique_ptr<System> createSystem() { return std::make_unique<nix::LinuxSystem>(QDBusConnection::systemBus()); }
+
+namespace nix {
+
+namespace {
+
+std::optional<QString> readText(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return std::nullopt;
+    return QString::fromLocal8Bit(file.readAll());
+}
+
+} // namespace
+
+LinuxSystem::LinuxSystem(QDBusConnection bus, KernelFiles files, QProcessEnvironment environment)
+    : m_bus(std::move(bus))
+    , m_files(std::move(files))
+    , m_environment(std::move(environment))
+{
+}
+
+QStringList LinuxSystem::getIPs() { return localIPv4Addresses(); }
+
+std::optional<quint32> LinuxSystem::connectedState()
+{
+    std::optional<quint32> flags;
+    if (const auto nm = queryNetworkManager(m_bus)) {
+        if (nm->connected)
+            flags = nm->flags;
+    } else {
+        flags = kernelConnectedState();
+    }
+    if (flags && proxyInEnvironment(m_environment))
+        *flags |= core::ConnectionProxy;
+    return flags;
+}
+
+std::optional<quint32> LinuxSystem::kernelConnectedState() const
+{
+    const auto routes = readText(m_files.routeTable);
+    const QString iface = routes ? defaultRouteInterface(*routes) : QString();
+    if (iface.isEmpty())
+        return std::nullopt;
+    std::optional<int> arpType;
+    if (const auto type = readText(m_files.netClassDir + u'/' + iface + QStringLiteral("/type"))) {
+        bool ok = false;
+        const int value = type->trimmed().toInt(&ok);
+        if (ok)
+            arpType = value;
+    }
+    return interfaceFlags(arpType, iface);
+}
+
+} // namespace nix
+} // namespace os

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "system/System.h"
+
+#include <QDBusConnection>
+#include <QProcessEnvironment>
+
+namespace os::nix {
+
+/** Where the kernel publishes its routes and links; tests point these at fixtures. */
+struct KernelFiles {
+    QString routeTable = QStringLiteral("/proc/net/route");
+    QString netClassDir = QStringLiteral("/sys/class/net");
+};
+
+/** NetworkManager on the given bus for the connection state, the kernel where NetworkManager is missing. */
+class LinuxSystem final : public System {
+public:
+    explicit LinuxSystem(QDBusConnection bus, KernelFiles files = {},
+                         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment());
+
+    QStringList getIPs() override;
+    std::optional<quint32> connectedState() override;
+
+private:
+    std::optional<quint32> kernelConnectedState() const;
+
+    QDBusConnection m_bus;
+    KernelFiles m_files;
+    QProcessEnvironment m_environment;
+};
+
+} // namespace os::nix
