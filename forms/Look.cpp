@@ -9,9 +9,10 @@ namespace forms {
 
 void loadDesignFonts()
 {
-    // fontconfig does not read Wine's own font folder, so its metric-compatible faces are added here.
+    // fontconfig does not read Wine's own font folder, so its metric-compatible faces are added here. Its
+    // tahomabd.ttf draws no heavier than the regular face, so bold is left to Qt to embolden from that one.
     const QDir wineFonts(QStringLiteral("/usr/share/wine/fonts"));
-    for (const char* file : {"tahoma.ttf", "tahomabd.ttf", "ms_sans_serif.ttf"}) {
+    for (const char* file : {"tahoma.ttf", "ms_sans_serif.ttf"}) {
         const QString path = wineFonts.filePath(QString::fromLatin1(file));
         if (QFile::exists(path))
             QFontDatabase::addApplicationFont(path);

@@ -1,0 +1,51 @@
+# Shared by ./run and ./test: install what is missing, then configure and build into build/.
+# Sourced, not run.
+
+nolvar_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+# Installs the Debian packages among "$@" that are not installed yet.
+ensure_packages() {
+    local missing=() pkg
+    for pkg in "$@"; do
+        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    local sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    "${sudo[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# What building needs, and the fonts the windows are designed with.
+build_packages=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-dejavu-core fonts-wine)
+
+build_nolvar() {
+    cmake -S "$nolvar_root" -B "$nolvar_root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+    cmake --build "$nolvar_root/build" --parallel "$(nproc)"
+}
+
+# Starts Xvfb on a free display; sets DISPLAY and xvfb_pid.
+start_xvfb() {
+    local fifo
+    fifo=$(mktemp -u)
+    mkfifo "$fifo"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+    xvfb_pid=$!
+    local display
+    read -r -t 20 display <"$fifo" || { rm -f "$fifo"; echo "Xvfb did not start" >&2; return 1; }
+    rm -f "$fifo"
+    export DISPLAY=":$display"
+    unset WAYLAND_DISPLAY
+}
+
+# Waits until the window titled "$1" is shown and saves it as PNG in "$2".
+screenshot_window() {
+    local title=$1 file=$2 wid
+    wid=$(timeout 30 xdotool search --sync --onlyvisible --name "^${title}\$" | head -n 1) || {
+        echo "No window \"$title\" appeared" >&2
+        return 1
+    }
+    sleep 1 # let the first paint land
+    import -window "$wid" "$file"
+}

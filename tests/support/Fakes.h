@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/Clock.h"
+#include "system/System.h"
+
+namespace testing {
+
+/** A clock that starts at a fixed moment and moves on by `step` milliseconds at each reading. */
+class FakeClock final : public core::Clock {
+public:
+    explicit FakeClock(QDateTime start, qint64 stepMs = 0)
+        : m_next(std::move(start))
+        , m_step(stepMs)
+    {
+    }
+    QDateTime now() const override
+    {
+        ++readings;
+        const QDateTime current = m_next;
+        m_next = m_next.addMSecs(m_step);
+        return current;
+    }
+    void set(QDateTime next) { m_next = std::move(next); }
+    mutable int readings = 0;
+
+private:
+    mutable QDateTime m_next;
+    qint64 m_step;
+};
+
+/** A system with canned answers, counting what was asked of it. */
+class FakeSystem final : public os::System {
+public:
+    QStringList getIPs() override
+    {
+        ++ipQueries;
+        return addresses;
+    }
+    std::optional<quint32> connectedState() override
+    {
+        ++stateQueries;
+        return flags;
+    }
+
+    QStringList addresses;
+    std::optional<quint32> flags;
+    int ipQueries = 0;
+    int stateQueries = 0;
+};
+
+} // namespace testing
