@@ -26,6 +26,9 @@ public:
     /** Shows the value in the locale's short date, or its long time with the seconds. */
     void applyFormats(const core::FormatSettings& formats, const QLocale& locale);
 
+protected:
+    bool focusNextPrevChild(bool next) override;
+
 private:
     Kind m_kind;
     // The half the editor does not show: Qt's editor pins or drops it when only the other half is displayed.

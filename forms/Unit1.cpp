@@ -22,21 +22,18 @@ namespace {
 constexpr int ClientWidth = 427;
 constexpr int ClientHeight = 361;
 
-template <typename W> W* named(W* widget, const char* name)
-{
+template <typename W> W* named(W* widget, const char* name) {
     widget->setObjectName(QString::fromLatin1(name));
     return widget;
 }
 
 // Labels size themselves to their text, from their top-left corner.
-void setCaption(QLabel* label, const QString& text)
-{
+void setCaption(QLabel* label, const QString& text) {
     label->setText(text);
     label->adjustSize();
 }
 
-QLabel* makeLabel(QWidget* parent, const char* name, int x, int y, const QString& text, bool bold = false)
-{
+QLabel* makeLabel(QWidget* parent, const char* name, int x, int y, const QString& text, bool bold = false) {
     auto* label = named(new QLabel(parent), name);
     label->setTextFormat(Qt::PlainText);
     if (bold)
@@ -46,8 +43,7 @@ QLabel* makeLabel(QWidget* parent, const char* name, int x, int y, const QString
     return label;
 }
 
-template <typename W> W* placed(W* widget, const char* name, int x, int y, int w, int h)
-{
+template <typename W> W* placed(W* widget, const char* name, int x, int y, int w, int h) {
     named(widget, name)->setGeometry(x, y, w, h);
     return widget;
 }
@@ -56,8 +52,7 @@ template <typename W> W* placed(W* widget, const char* name, int x, int y, int w
 class HashPasswordStyle : public QProxyStyle {
 public:
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                  QStyleHintReturn* returnData) const override
-    {
+                  QStyleHintReturn* returnData) const override {
         if (hint == SH_LineEdit_PasswordCharacter)
             return u'#';
         return QProxyStyle::styleHint(hint, option, widget, returnData);
@@ -69,15 +64,13 @@ public:
 TForm1::TForm1(os::System& system, const core::Clock& clock, QWidget* parent)
     : QMainWindow(parent)
     , m_system(system)
-    , m_clock(clock)
-{
+    , m_clock(clock) {
     buildLayout();
     applyLocale(QLocale::system());
     FormCreate();
 }
 
-void TForm1::buildLayout()
-{
+void TForm1::buildLayout() {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Kestrova"));
     forms::applyDesignLook(this);
@@ -101,13 +94,17 @@ void TForm1::buildLayout()
     Label3 = makeLabel(TabControl2, "Label3", 24, 51, QStringLiteral("Connection  "));
     Label4 = makeLabel(TabControl2, "Label4", 131, 51, QString());
     Label7 = makeLabel(TabControl2, "Label7", 24, 81, QStringLiteral("Disconnected at:"));
-    DateTimePicker1 = placed(new TDateTimePicker(TDateTimePicker::Kind::Time, TabControl2), "DateTimePicker1", 131, 78, 73, 21);
-    DateTimePicker2 = placed(new TDateTimePicker(TDateTimePicker::Kind::Date, TabControl2), "DateTimePicker2", 210, 78, 82, 21);
+    DateTimePicker1 =
+        placed(new TDateTimePicker(TDateTimePicker::Kind::Time, TabControl2), "DateTimePicker1", 131, 78, 73, 21);
+    DateTimePicker2 =
+        placed(new TDateTimePicker(TDateTimePicker::Kind::Date, TabControl2), "DateTimePicker2", 210, 78, 82, 21);
     Button2 = placed(new QPushButton(QStringLiteral("&Disconneted Now"), TabControl2), "Button2", 303, 78, 97, 21);
 
     Label8 = makeLabel(TabControl1, "Label8", 24, 10, QStringLiteral("Connected at:"));
-    DateTimePicker3 = placed(new TDateTimePicker(TDateTimePicker::Kind::Time, TabControl1), "DateTimePicker3", 128, 10, 73, 21);
-    DateTimePicker4 = placed(new TDateTimePicker(TDateTimePicker::Kind::Date, TabControl1), "DateTimePicker4", 207, 10, 82, 21);
+    DateTimePicker3 =
+        placed(new TDateTimePicker(TDateTimePicker::Kind::Time, TabControl1), "DateTimePicker3", 128, 10, 73, 21);
+    DateTimePicker4 =
+        placed(new TDateTimePicker(TDateTimePicker::Kind::Date, TabControl1), "DateTimePicker4", 207, 10, 82, 21);
     Button1 = placed(new QPushButton(QStringLiteral("&Connected Now"), TabControl1), "Button1", 303, 9, 97, 21);
     Label11 = makeLabel(TabControl1, "Label11", 24, 41, QStringLiteral("Connection Name"));
     edtEntry = placed(new QLineEdit(TabControl1), "edtEntry", 128, 41, 161, 21);
@@ -121,12 +118,15 @@ void TForm1::buildLayout()
     edtPass->setEchoMode(QLineEdit::Password);
 
     Label15 = makeLabel(ClientArea, "Label15", 32, 295, QStringLiteral("POWER OFF PC"), true);
-    DateTimePicker5 = placed(new TDateTimePicker(TDateTimePicker::Kind::Time, ClientArea), "DateTimePicker5", 144, 320, 73, 21);
-    DateTimePicker6 = placed(new TDateTimePicker(TDateTimePicker::Kind::Date, ClientArea), "DateTimePicker6", 223, 320, 82, 21);
+    DateTimePicker5 =
+        placed(new TDateTimePicker(TDateTimePicker::Kind::Time, ClientArea), "DateTimePicker5", 144, 320, 73, 21);
+    DateTimePicker6 =
+        placed(new TDateTimePicker(TDateTimePicker::Kind::Date, ClientArea), "DateTimePicker6", 223, 320, 82, 21);
     Button3 = placed(new QPushButton(QStringLiteral("&Power off PC Now"), ClientArea), "Button3", 311, 320, 97, 21);
 
-    QWidget* tabOrder[] = {edtEntry,        edtUser,         edtPass, DateTimePicker3, DateTimePicker4, Button1,
-                           Button3,         DateTimePicker5, DateTimePicker6, Button2, DateTimePicker2, DateTimePicker1};
+    QWidget* tabOrder[] = {edtEntry,        edtUser, edtPass,         DateTimePicker3,
+                           DateTimePicker4, Button1, Button3,         DateTimePicker5,
+                           DateTimePicker6, Button2, DateTimePicker2, DateTimePicker1};
     for (std::size_t i = 1; i < std::size(tabOrder); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
@@ -146,23 +146,20 @@ void TForm1::buildLayout()
     resize(ClientWidth, ClientHeight + MainMenu1->sizeHint().height());
 }
 
-void TForm1::setInformationWindows(QDialog* infoSw, QDialog* autore, QDialog* guide)
-{
+void TForm1::setInformationWindows(QDialog* infoSw, QDialog* autore, QDialog* guide) {
     m_infoSw = infoSw;
     m_autore = autore;
     m_guide = guide;
 }
 
-void TForm1::applyLocale(const QLocale& locale)
-{
+void TForm1::applyLocale(const QLocale& locale) {
     m_formats = core::FormatSettings::fromLocale(locale);
     for (TDateTimePicker* picker :
          {DateTimePicker1, DateTimePicker2, DateTimePicker3, DateTimePicker4, DateTimePicker5, DateTimePicker6})
         picker->applyFormats(m_formats, locale);
 }
 
-void TForm1::FormCreate()
-{
+void TForm1::FormCreate() {
     DateTimePicker2->setDatePart(m_clock.now().date());
     DateTimePicker1->setTimePart(m_clock.now().time());
     DateTimePicker4->setDatePart(m_clock.now().date());
@@ -172,30 +169,35 @@ void TForm1::FormCreate()
     StatusRefresh();
 }
 
-void TForm1::StatusRefresh()
-{
+void TForm1::StatusRefresh() {
     setCaption(Label2, core::AddressLabelText(m_system.getIPs()));
     QString kind;
     const bool connected = m_system.GetConnectionKind(kind);
     setCaption(Label4, core::ConnectionLabelText(connected, kind));
 }
 
-void TForm1::Close1Click() { close(); }
+void TForm1::Close1Click() {
+    close();
+}
 
-void TForm1::Authr1Click() { showModal(m_autore); }
+void TForm1::Authr1Click() {
+    showModal(m_autore);
+}
 
-void TForm1::Fendrastoinfo1Click() { showModal(m_infoSw); }
+void TForm1::Fendrastoinfo1Click() {
+    showModal(m_infoSw);
+}
 
-void TForm1::Help1Click() { showModal(m_guide); }
+void TForm1::Help1Click() {
+    showModal(m_guide);
+}
 
-void TForm1::showModal(QDialog* window)
-{
+void TForm1::showModal(QDialog* window) {
     if (window)
         window->exec();
 }
 
-void TForm1::changeEvent(QEvent* event)
-{
+void TForm1::changeEvent(QEvent* event) {
     // Regional settings changed while running: the clock texts and the pickers follow them.
     if (event->type() == QEvent::LocaleChange)
         applyLocale(QLocale::system());

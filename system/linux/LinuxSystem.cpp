@@ -10,14 +10,15 @@
 
 namespace os {
 
-std::unique_ptr<System> createSystem() { return std::make_unique<nix::LinuxSystem>(QDBusConnection::systemBus()); }
+std::unique_ptr<System> createSystem() {
+    return std::make_unique<nix::LinuxSystem>(QDBusConnection::systemBus());
+}
 
 namespace nix {
 
 namespace {
 
-std::optional<QString> readText(const QString& path)
-{
+std::optional<QString> readText(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return std::nullopt;
@@ -29,14 +30,13 @@ std::optional<QString> readText(const QString& path)
 LinuxSystem::LinuxSystem(QDBusConnection bus, KernelFiles files, QProcessEnvironment environment)
     : m_bus(std::move(bus))
     , m_files(std::move(files))
-    , m_environment(std::move(environment))
-{
+    , m_environment(std::move(environment)) {}
+
+QStringList LinuxSystem::getIPs() {
+    return localIPv4Addresses();
 }
 
-QStringList LinuxSystem::getIPs() { return localIPv4Addresses(); }
-
-std::optional<quint32> LinuxSystem::connectedState()
-{
+std::optional<quint32> LinuxSystem::connectedState() {
     std::optional<quint32> flags;
     if (const auto nm = queryNetworkManager(m_bus)) {
         if (nm->connected)
@@ -49,8 +49,7 @@ std::optional<quint32> LinuxSystem::connectedState()
     return flags;
 }
 
-std::optional<quint32> LinuxSystem::kernelConnectedState() const
-{
+std::optional<quint32> LinuxSystem::kernelConnectedState() const {
     const auto routes = readText(m_files.routeTable);
     const QString iface = routes ? defaultRouteInterface(*routes) : QString();
     if (iface.isEmpty())

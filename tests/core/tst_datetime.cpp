@@ -7,8 +7,7 @@ using core::FormatSettings;
 using core::TDateTime;
 
 namespace {
-TDateTime at(int y, int mo, int d, int h, int mi, int s, int ms = 0)
-{
+TDateTime at(int y, int mo, int d, int h, int mi, int s, int ms = 0) {
     return core::EncodeDateTime(QDate(y, mo, d), QTime(h, mi, s, ms));
 }
 } // namespace
@@ -32,8 +31,7 @@ private slots:
     void separatorsComeFromTheLocale();
 };
 
-void TestDateTime::encode_data()
-{
+void TestDateTime::encode_data() {
     QTest::addColumn<QDate>("date");
     QTest::addColumn<QTime>("time");
     QTest::addColumn<double>("value");
@@ -42,12 +40,10 @@ void TestDateTime::encode_data()
     QTest::newRow("noon of the next day") << QDate(1899, 12, 31) << QTime(12, 0) << 1.5;
     QTest::newRow("1 January 1900") << QDate(1900, 1, 1) << QTime(0, 0) << 2.0;
     QTest::newRow("today, 18:00") << QDate(2026, 12, 13) << QTime(18, 0) << 46369.75;
-    QTest::newRow("before the epoch keeps the day and a positive time") << QDate(1899, 12, 29) << QTime(6, 0)
-                                                                         << -1.25;
+    QTest::newRow("before the epoch keeps the day and a positive time") << QDate(1899, 12, 29) << QTime(6, 0) << -1.25;
 }
 
-void TestDateTime::encode()
-{
+void TestDateTime::encode() {
     QFETCH(QDate, date);
     QFETCH(QTime, time);
     QFETCH(double, value);
@@ -59,8 +55,7 @@ void TestDateTime::encode()
     QCOMPARE(core::TDateTimeToDateTime(value), QDateTime(date, time));
 }
 
-void TestDateTime::roundTripToTheMillisecond()
-{
+void TestDateTime::roundTripToTheMillisecond() {
     for (const QTime t : {QTime(23, 59, 59, 999), QTime(0, 0, 0, 1), QTime(14, 5, 7, 123)}) {
         const TDateTime v = core::EncodeDateTime(QDate(2026, 12, 13), t);
         QCOMPARE(core::TimeOf(v), t);
@@ -68,23 +63,39 @@ void TestDateTime::roundTripToTheMillisecond()
     }
 }
 
-void TestDateTime::localeFormats_data()
-{
+void TestDateTime::localeFormats_data() {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("longTime");
     QTest::addColumn<QString>("shortDate");
     QTest::addColumn<QString>("pickerTime");
 
-    QTest::newRow("C") << "C" << "hh:mm:ss" << "d MMM yyyy" << "HH:mm:ss";
-    QTest::newRow("en_US: 12-hour, no zero, AM/PM after") << "en_US" << "h:mm:ss AMPM" << "M/d/yy" << "h:mm:ss AP";
-    QTest::newRow("de_DE: 24-hour with zero") << "de_DE" << "hh:mm:ss" << "dd.MM.yy" << "HH:mm:ss";
-    QTest::newRow("ko_KR: AM/PM first") << "ko_KR" << "AMPM h:mm:ss" << "yy. M. d." << "AP h:mm:ss";
-    QTest::newRow("ja_JP: 24-hour without zero") << "ja_JP" << "h:mm:ss" << "yyyy/MM/dd" << "H:mm:ss";
-    QTest::newRow("zh_CN") << "zh_CN" << "hh:mm:ss" << "yyyy/M/d" << "HH:mm:ss";
+    QTest::newRow("C") << "C"
+                       << "hh:mm:ss"
+                       << "d MMM yyyy"
+                       << "HH:mm:ss";
+    QTest::newRow("en_US: 12-hour, no zero, AM/PM after") << "en_US"
+                                                          << "h:mm:ss AMPM"
+                                                          << "M/d/yy"
+                                                          << "h:mm:ss AP";
+    QTest::newRow("de_DE: 24-hour with zero") << "de_DE"
+                                              << "hh:mm:ss"
+                                              << "dd.MM.yy"
+                                              << "HH:mm:ss";
+    QTest::newRow("ko_KR: AM/PM first") << "ko_KR"
+                                        << "AMPM h:mm:ss"
+                                        << "yy. M. d."
+                                        << "AP h:mm:ss";
+    QTest::newRow("ja_JP: 24-hour without zero") << "ja_JP"
+                                                 << "h:mm:ss"
+                                                 << "yyyy/MM/dd"
+                                                 << "H:mm:ss";
+    QTest::newRow("zh_CN") << "zh_CN"
+                           << "hh:mm:ss"
+                           << "yyyy/M/d"
+                           << "HH:mm:ss";
 }
 
-void TestDateTime::localeFormats()
-{
+void TestDateTime::localeFormats() {
     QFETCH(QString, locale);
     QFETCH(QString, longTime);
     QFETCH(QString, shortDate);
@@ -97,8 +108,7 @@ void TestDateTime::localeFormats()
     QCOMPARE(s.PickerDateFormat, shortDate);
 }
 
-void TestDateTime::clockTexts_data()
-{
+void TestDateTime::clockTexts_data() {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<double>("moment");
     QTest::addColumn<QString>("time");
@@ -106,19 +116,25 @@ void TestDateTime::clockTexts_data()
 
     const double afternoon = at(2026, 12, 13, 14, 5, 7);
     const double morning = at(2026, 3, 5, 9, 5, 7);
-    QTest::newRow("C") << "C" << afternoon << "14:05:07" << "13 Dec 2026";
-    QTest::newRow("en_US afternoon") << "en_US" << afternoon << "2:05:07 PM" << "12/13/26";
-    QTest::newRow("en_US morning") << "en_US" << morning << "9:05:07 AM" << "3/5/26";
-    QTest::newRow("de_DE") << "de_DE" << morning << "09:05:07" << "05.03.26";
+    QTest::newRow("C") << "C" << afternoon << "14:05:07"
+                       << "13 Dec 2026";
+    QTest::newRow("en_US afternoon") << "en_US" << afternoon << "2:05:07 PM"
+                                     << "12/13/26";
+    QTest::newRow("en_US morning") << "en_US" << morning << "9:05:07 AM"
+                                   << "3/5/26";
+    QTest::newRow("de_DE") << "de_DE" << morning << "09:05:07"
+                           << "05.03.26";
     QTest::newRow("ko_KR afternoon") << "ko_KR" << afternoon << QString::fromUtf8("오후 2:05:07") << "26. 12. 13.";
     QTest::newRow("ko_KR morning") << "ko_KR" << morning << QString::fromUtf8("오전 9:05:07") << "26. 3. 5.";
-    QTest::newRow("ja_JP") << "ja_JP" << morning << "9:05:07" << "2026/03/05";
-    QTest::newRow("zh_CN") << "zh_CN" << morning << "09:05:07" << "2026/3/5";
-    QTest::newRow("fi_FI: point as time separator") << "fi_FI" << morning << "9.05.07" << "5.3.2026";
+    QTest::newRow("ja_JP") << "ja_JP" << morning << "9:05:07"
+                           << "2026/03/05";
+    QTest::newRow("zh_CN") << "zh_CN" << morning << "09:05:07"
+                           << "2026/3/5";
+    QTest::newRow("fi_FI: point as time separator") << "fi_FI" << morning << "9.05.07"
+                                                    << "5.3.2026";
 }
 
-void TestDateTime::clockTexts()
-{
+void TestDateTime::clockTexts() {
     QFETCH(QString, locale);
     QFETCH(double, moment);
     QFETCH(QString, time);
@@ -129,22 +145,36 @@ void TestDateTime::clockTexts()
     QCOMPARE(core::DateTimeToString(s.ShortDateFormat, moment, s), date);
 }
 
-void TestDateTime::oddPatterns_data()
-{
+void TestDateTime::oddPatterns_data() {
     QTest::addColumn<QString>("shortTime");
     QTest::addColumn<QString>("shortDate");
     QTest::addColumn<QString>("longTime");
     QTest::addColumn<QString>("timeText");
     QTest::addColumn<QString>("dateText");
 
-    QTest::newRow("no short date: m/d/yy") << "HH:mm" << "" << "hh:mm:ss" << "09:05:07" << "3/5/26";
-    QTest::newRow("quoted separator") << "HH 'h' mm" << "yyyy-MM-dd" << "hh:mm:ss" << "09h05h07" << "2026-03-05";
-    QTest::newRow("no hour in the pattern") << "mm:ss" << "d/M/yy" << "hh:mm:ss" << "09:05:07" << "5/3/26";
-    QTest::newRow("lower-case marker") << "h:mm ap" << "M/d/yy" << "h:mm:ss AMPM" << "9:05:07 AM" << "3/5/26";
+    QTest::newRow("no short date: m/d/yy") << "HH:mm"
+                                           << ""
+                                           << "hh:mm:ss"
+                                           << "09:05:07"
+                                           << "3/5/26";
+    QTest::newRow("quoted separator") << "HH 'h' mm"
+                                      << "yyyy-MM-dd"
+                                      << "hh:mm:ss"
+                                      << "09h05h07"
+                                      << "2026-03-05";
+    QTest::newRow("no hour in the pattern") << "mm:ss"
+                                            << "d/M/yy"
+                                            << "hh:mm:ss"
+                                            << "09:05:07"
+                                            << "5/3/26";
+    QTest::newRow("lower-case marker") << "h:mm ap"
+                                       << "M/d/yy"
+                                       << "h:mm:ss AMPM"
+                                       << "9:05:07 AM"
+                                       << "3/5/26";
 }
 
-void TestDateTime::oddPatterns()
-{
+void TestDateTime::oddPatterns() {
     QFETCH(QString, shortTime);
     QFETCH(QString, shortDate);
     QFETCH(QString, longTime);
@@ -158,8 +188,7 @@ void TestDateTime::oddPatterns()
     QCOMPARE(core::DateTimeToString(s.ShortDateFormat, moment, s), dateText);
 }
 
-void TestDateTime::patterns_data()
-{
+void TestDateTime::patterns_data() {
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<double>("moment");
     QTest::addColumn<QString>("text");
@@ -186,16 +215,14 @@ void TestDateTime::patterns_data()
     QTest::newRow("other letters are copied") << "x-hh" << t << "x-14";
 }
 
-void TestDateTime::patterns()
-{
+void TestDateTime::patterns() {
     QFETCH(QString, pattern);
     QFETCH(double, moment);
     QFETCH(QString, text);
     QCOMPARE(core::DateTimeToString(pattern, moment, FormatSettings::fromLocale(QLocale::c())), text);
 }
 
-void TestDateTime::separatorsComeFromTheLocale()
-{
+void TestDateTime::separatorsComeFromTheLocale() {
     const FormatSettings de = FormatSettings::fromLocale(QLocale("de_DE"));
     QCOMPARE(de.DateSeparator, ".");
     QCOMPARE(core::DateTimeToString(u"d/m hh:mm", at(2026, 12, 13, 14, 5, 7), de), "13.12 14:05");

@@ -20,8 +20,7 @@ private slots:
     void proxyEnvironment();
 };
 
-void TestLinkState::activeConnections_data()
-{
+void TestLinkState::activeConnections_data() {
     QTest::addColumn<QList<ActiveConnection>>("connections");
     QTest::addColumn<quint32>("flags");
 
@@ -44,15 +43,13 @@ void TestLinkState::activeConnections_data()
         << QList<ActiveConnection>{{"802-3-ethernet", activated}, {"gsm", activating}} << 10u;
 }
 
-void TestLinkState::activeConnections()
-{
+void TestLinkState::activeConnections() {
     QFETCH(QList<ActiveConnection>, connections);
     QFETCH(quint32, flags);
     QCOMPARE(os::nix::activeConnectionFlags(connections), flags);
 }
 
-void TestLinkState::defaultRoute_data()
-{
+void TestLinkState::defaultRoute_data() {
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("interface");
 
@@ -65,21 +62,21 @@ void TestLinkState::defaultRoute_data()
                                         << "ppp0";
     QTest::newRow("only a subnet route") << header + "eth0\t0002A8C0\t00000000\t0001\t0\t0\t100\t00FFFFFF\t0\t0\t0\n"
                                          << "";
-    QTest::newRow("default route that is down") << header + "eth0\t00000000\t0102A8C0\t0002\t0\t0\t100\t00000000\t0\t0\t0\n"
-                                                << "";
+    QTest::newRow("default route that is down")
+        << header + "eth0\t00000000\t0102A8C0\t0002\t0\t0\t100\t00000000\t0\t0\t0\n"
+        << "";
     QTest::newRow("empty table") << header << "";
-    QTest::newRow("no file content") << "" << "";
+    QTest::newRow("no file content") << ""
+                                     << "";
 }
 
-void TestLinkState::defaultRoute()
-{
+void TestLinkState::defaultRoute() {
     QFETCH(QString, table);
     QFETCH(QString, interface);
     QCOMPARE(os::nix::defaultRouteInterface(table), interface);
 }
 
-void TestLinkState::interfaceKind()
-{
+void TestLinkState::interfaceKind() {
     QCOMPARE(os::nix::interfaceFlags(512, "ppp0"), quint32(core::ConnectionModem));
     QCOMPARE(os::nix::interfaceFlags(512, "wwan0"), quint32(core::ConnectionModem));
     QCOMPARE(os::nix::interfaceFlags(1, "eth0"), quint32(core::ConnectionLan));
@@ -87,23 +84,28 @@ void TestLinkState::interfaceKind()
     QCOMPARE(os::nix::interfaceFlags(std::nullopt, "enp0s3"), quint32(core::ConnectionLan));
 }
 
-void TestLinkState::proxyEnvironment_data()
-{
+void TestLinkState::proxyEnvironment_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("value");
     QTest::addColumn<bool>("proxy");
 
-    QTest::newRow("nothing set") << "" << "" << false;
-    QTest::newRow("http_proxy") << "http_proxy" << "http://proxy:3128" << true;
-    QTest::newRow("https_proxy") << "https_proxy" << "http://proxy:3128" << true;
-    QTest::newRow("all_proxy") << "all_proxy" << "socks5://proxy:1080" << true;
-    QTest::newRow("HTTP_PROXY") << "HTTP_PROXY" << "http://proxy:3128" << true;
-    QTest::newRow("empty value") << "http_proxy" << "  " << false;
-    QTest::newRow("no_proxy alone") << "no_proxy" << "localhost" << false;
+    QTest::newRow("nothing set") << ""
+                                 << "" << false;
+    QTest::newRow("http_proxy") << "http_proxy"
+                                << "http://proxy:3128" << true;
+    QTest::newRow("https_proxy") << "https_proxy"
+                                 << "http://proxy:3128" << true;
+    QTest::newRow("all_proxy") << "all_proxy"
+                               << "socks5://proxy:1080" << true;
+    QTest::newRow("HTTP_PROXY") << "HTTP_PROXY"
+                                << "http://proxy:3128" << true;
+    QTest::newRow("empty value") << "http_proxy"
+                                 << "  " << false;
+    QTest::newRow("no_proxy alone") << "no_proxy"
+                                    << "localhost" << false;
 }
 
-void TestLinkState::proxyEnvironment()
-{
+void TestLinkState::proxyEnvironment() {
     QFETCH(QString, name);
     QFETCH(QString, value);
     QFETCH(bool, proxy);

@@ -21,8 +21,7 @@ struct Connection {
     bool primary;
 };
 
-QString kindOf(os::System& system)
-{
+QString kindOf(os::System& system) {
     QString kind;
     return system.GetConnectionKind(kind) ? kind : QStringLiteral("<not connected>");
 }
@@ -49,21 +48,18 @@ private:
     QTemporaryDir m_dir;
 };
 
-void TestNetworkStatus::initTestCase()
-{
+void TestNetworkStatus::initTestCase() {
     m_bus = std::make_unique<PrivateBus>();
     if (!m_bus->start())
         QFAIL(qPrintable(m_bus->error()));
     QVERIFY(m_dir.isValid());
 }
 
-os::nix::KernelFiles TestNetworkStatus::emptyKernel() const
-{
+os::nix::KernelFiles TestNetworkStatus::emptyKernel() const {
     return {m_dir.filePath("no-route"), m_dir.filePath("no-sys")};
 }
 
-void TestNetworkStatus::networkManager_data()
-{
+void TestNetworkStatus::networkManager_data() {
     QTest::addColumn<quint32>("globalState");
     QTest::addColumn<QList<Connection>>("connections");
     QTest::addColumn<QString>("kind");
@@ -72,8 +68,8 @@ void TestNetworkStatus::networkManager_data()
     QTest::newRow("wi-fi, site only") << 60u << QList<Connection>{{"802-11-wireless", Activated, -1, true}}
                                       << "LAN Connection";
     QTest::newRow("pppoe") << 70u << QList<Connection>{{"pppoe", Activated, -1, true}} << "Modem Connection";
-    QTest::newRow("ethernet with a proxy") << 70u << QList<Connection>{{"802-3-ethernet", Activated, 1, true}}
-                                           << "Proxy Connection";
+    QTest::newRow("ethernet with a proxy")
+        << 70u << QList<Connection>{{"802-3-ethernet", Activated, 1, true}} << "Proxy Connection";
     QTest::newRow("proxy method none") << 70u << QList<Connection>{{"802-3-ethernet", Activated, 0, true}}
                                        << "LAN Connection";
     QTest::newRow("a proxy on a connection that is not primary")
@@ -89,8 +85,7 @@ void TestNetworkStatus::networkManager_data()
     QTest::newRow("connected, no known link") << 70u << QList<Connection>{{"vpn", Activated, -1, true}} << "";
 }
 
-void TestNetworkStatus::networkManager()
-{
+void TestNetworkStatus::networkManager() {
     QFETCH(quint32, globalState);
     QFETCH(QList<Connection>, connections);
     QFETCH(QString, kind);
@@ -110,8 +105,7 @@ void TestNetworkStatus::networkManager()
     QCOMPARE(kindOf(system), kind);
 }
 
-void TestNetworkStatus::proxyFromEnvironment()
-{
+void TestNetworkStatus::proxyFromEnvironment() {
     DBusMock nm(*m_bus, NM, testing::dbusTestDir() + "/networkmanager_nolvar.py");
     QVERIFY2(nm.start(), qPrintable(nm.error()));
     nm.call("/org/freedesktop", "org.freedesktop.DBus.Mock", "AddTypedConnection",
@@ -126,8 +120,7 @@ void TestNetworkStatus::proxyFromEnvironment()
     QCOMPARE(kindOf(without), "LAN Connection");
 }
 
-void TestNetworkStatus::kernelFallback_data()
-{
+void TestNetworkStatus::kernelFallback_data() {
     QTest::addColumn<QString>("routes");
     QTest::addColumn<QString>("iface");
     QTest::addColumn<QString>("arpType");
@@ -137,15 +130,24 @@ void TestNetworkStatus::kernelFallback_data()
     const QString header = "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
     const QString viaEth = header + "eth0\t00000000\t0102A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n";
     const QString viaPpp = header + "ppp0\t00000000\t00000000\t0001\t0\t0\t0\t00000000\t0\t0\t0\n";
-    QTest::newRow("default route over ethernet") << viaEth << "eth0" << "1\n" << false << "LAN Connection";
-    QTest::newRow("default route over PPP") << viaPpp << "ppp0" << "512\n" << false << "Modem Connection";
-    QTest::newRow("proxy in the environment") << viaEth << "eth0" << "1\n" << true << "Proxy Connection";
-    QTest::newRow("no default route") << header << "eth0" << "1\n" << false << "<not connected>";
-    QTest::newRow("no default route, proxy set") << header << "eth0" << "1\n" << true << "<not connected>";
+    QTest::newRow("default route over ethernet") << viaEth << "eth0"
+                                                 << "1\n"
+                                                 << false << "LAN Connection";
+    QTest::newRow("default route over PPP") << viaPpp << "ppp0"
+                                            << "512\n"
+                                            << false << "Modem Connection";
+    QTest::newRow("proxy in the environment") << viaEth << "eth0"
+                                              << "1\n"
+                                              << true << "Proxy Connection";
+    QTest::newRow("no default route") << header << "eth0"
+                                      << "1\n"
+                                      << false << "<not connected>";
+    QTest::newRow("no default route, proxy set") << header << "eth0"
+                                                 << "1\n"
+                                                 << true << "<not connected>";
 }
 
-void TestNetworkStatus::kernelFallback()
-{
+void TestNetworkStatus::kernelFallback() {
     QFETCH(QString, routes);
     QFETCH(QString, iface);
     QFETCH(QString, arpType);
