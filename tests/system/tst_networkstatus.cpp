@@ -34,6 +34,7 @@ class TestNetworkStatus : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void refusesAnotherBus();
     void networkManager_data();
     void networkManager();
     void proxyFromEnvironment();
@@ -53,6 +54,19 @@ void TestNetworkStatus::initTestCase() {
     if (!m_bus->start())
         QFAIL(qPrintable(m_bus->error()));
     QVERIFY(m_dir.isValid());
+}
+
+void TestNetworkStatus::refusesAnotherBus() {
+    const QByteArray own = qgetenv("DBUS_SYSTEM_BUS_ADDRESS");
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/run/dbus/system_bus_socket");
+    const bool connected = m_bus->connection().isConnected();
+    DBusMock nm(*m_bus, NM, "networkmanager");
+    const bool started = nm.start();
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", own);
+
+    QVERIFY2(!connected, "handed out a connection while the system bus address named another bus");
+    QVERIFY2(!started, "started a mock while the system bus address named another bus");
+    QVERIFY(m_bus->connection().isConnected());
 }
 
 os::nix::KernelFiles TestNetworkStatus::emptyKernel() const {
