@@ -8,7 +8,8 @@
 
 #include <QApplication>
 
-int main(int, char* argv[]) {
+int main(int, char* argv[])
+{
     // The program takes no arguments: Qt is shown the program name only.
     int qtArgc = 1;
     QApplication application(qtArgc, argv);

@@ -17,7 +17,8 @@ constexpr std::array<std::pair<quint32, const char*>, 4> KindTexts{{
 
 } // namespace
 
-QString ConnectionKindText(quint32 flags) {
+QString ConnectionKindText(quint32 flags)
+{
     QString kind;
     for (const auto& [bit, text] : KindTexts) {
         if (flags & bit)
@@ -26,11 +27,13 @@ QString ConnectionKindText(quint32 flags) {
     return kind;
 }
 
-QString ConnectionLabelText(bool connected, const QString& kind) {
+QString ConnectionLabelText(bool connected, const QString& kind)
+{
     return connected ? kind : QStringLiteral("No Connection");
 }
 
-QString AddressLabelText(const QStringList& addresses) {
+QString AddressLabelText(const QStringList& addresses)
+{
     QString text;
     for (const QString& address : addresses)
         text += address + QStringLiteral("\r\n");

@@ -6,11 +6,13 @@ namespace core {
 
 namespace {
 
-bool isQuote(QChar c) {
+bool isQuote(QChar c)
+{
     return c == u'\'' || c == u'"';
 }
 
-bool isAsciiLetter(QChar c) {
+bool isAsciiLetter(QChar c)
+{
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
 
@@ -22,7 +24,8 @@ struct QtToken {
     qsizetype position = 0;
 };
 
-QList<QtToken> tokenizeQtPattern(const QString& pattern) {
+QList<QtToken> tokenizeQtPattern(const QString& pattern)
+{
     QList<QtToken> tokens;
     for (qsizetype i = 0; i < pattern.size();) {
         const QChar c = pattern[i];
@@ -59,18 +62,22 @@ QList<QtToken> tokenizeQtPattern(const QString& pattern) {
     return tokens;
 }
 
-bool isHour(const QtToken& t) {
+bool isHour(const QtToken& t)
+{
     return t.letter == u'h' || t.letter == u'H';
 }
-bool isMinute(const QtToken& t) {
+bool isMinute(const QtToken& t)
+{
     return t.letter == u'm';
 }
-bool isAmPm(const QtToken& t) {
+bool isAmPm(const QtToken& t)
+{
     return t.letter == u'a' || t.letter == u'A';
 }
 
 // The first visible character between two fields of a pattern, for the locale's separator.
-std::optional<QString> separatorBetween(const QList<QtToken>& tokens, qsizetype from, auto isEnd) {
+std::optional<QString> separatorBetween(const QList<QtToken>& tokens, qsizetype from, auto isEnd)
+{
     for (qsizetype i = from; i < tokens.size() && !isEnd(tokens[i]); ++i) {
         if (!tokens[i].letter.isNull())
             continue;
@@ -84,7 +91,8 @@ std::optional<QString> separatorBetween(const QList<QtToken>& tokens, qsizetype 
 }
 
 // Quotes a separator for Qt's editors when it could be read as a field or a quote.
-QString qtLiteral(const QString& text) {
+QString qtLiteral(const QString& text)
+{
     for (const QChar c : text) {
         if (isAsciiLetter(c) || c == u'\'') {
             QString quoted = text;
@@ -97,11 +105,13 @@ QString qtLiteral(const QString& text) {
 
 } // namespace
 
-FormatSettings FormatSettings::fromLocale(const QLocale& locale) {
+FormatSettings FormatSettings::fromLocale(const QLocale& locale)
+{
     return fromPatterns(locale.timeFormat(QLocale::ShortFormat), locale.dateFormat(QLocale::ShortFormat), locale);
 }
 
-FormatSettings FormatSettings::fromPatterns(const QString& shortTime, const QString& shortDate, const QLocale& locale) {
+FormatSettings FormatSettings::fromPatterns(const QString& shortTime, const QString& shortDate, const QLocale& locale)
+{
     FormatSettings s;
     s.TimeAMString = locale.amText();
     s.TimePMString = locale.pmText();
@@ -157,7 +167,8 @@ FormatSettings FormatSettings::fromPatterns(const QString& shortTime, const QStr
     return s;
 }
 
-QString DateTimeToString(QStringView format, TDateTime value, const FormatSettings& settings) {
+QString DateTimeToString(QStringView format, TDateTime value, const FormatSettings& settings)
+{
     const QDate date = DateOf(value);
     const QTime time = TimeOf(value);
     const bool twelveHour = format.contains(u"ampm", Qt::CaseInsensitive);

@@ -5,7 +5,8 @@ namespace forms {
 TDateTimePicker::TDateTimePicker(Kind kind, QWidget* parent)
     : QDateTimeEdit(parent)
     , m_kind(kind)
-    , m_hiddenDate(QDate::currentDate()) {
+    , m_hiddenDate(QDate::currentDate())
+{
     if (kind == Kind::Date) {
         setCalendarPopup(true);
     } else {
@@ -14,31 +15,36 @@ TDateTimePicker::TDateTimePicker(Kind kind, QWidget* parent)
     }
 }
 
-core::TDateTime TDateTimePicker::dateTimeValue() const {
+core::TDateTime TDateTimePicker::dateTimeValue() const
+{
     return m_kind == Kind::Date ? core::EncodeDateTime(date(), m_hiddenTime)
                                 : core::EncodeDateTime(m_hiddenDate, time());
 }
 
-void TDateTimePicker::setDatePart(QDate value) {
+void TDateTimePicker::setDatePart(QDate value)
+{
     if (m_kind == Kind::Date)
         setDate(value);
     else
         m_hiddenDate = value;
 }
 
-void TDateTimePicker::setTimePart(QTime value) {
+void TDateTimePicker::setTimePart(QTime value)
+{
     if (m_kind == Kind::Time)
         setTime(value);
     else
         m_hiddenTime = value;
 }
 
-bool TDateTimePicker::focusNextPrevChild(bool next) {
+bool TDateTimePicker::focusNextPrevChild(bool next)
+{
     // Tab leaves the picker, as on Windows; the arrow keys move between its fields.
     return QWidget::focusNextPrevChild(next);
 }
 
-void TDateTimePicker::applyFormats(const core::FormatSettings& formats, const QLocale& locale) {
+void TDateTimePicker::applyFormats(const core::FormatSettings& formats, const QLocale& locale)
+{
     const QDate shownDate = date();
     const QTime shownTime = time();
     setLocale(locale);

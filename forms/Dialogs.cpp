@@ -6,17 +6,20 @@
 namespace forms {
 
 namespace {
-std::function<void(const QString&)>& hook() {
+std::function<void(const QString&)>& hook()
+{
     static std::function<void(const QString&)> instance;
     return instance;
 }
 } // namespace
 
-void setShowMessageHook(std::function<void(const QString&)> h) {
+void setShowMessageHook(std::function<void(const QString&)> h)
+{
     hook() = std::move(h);
 }
 
-void ShowMessage(const QString& text) {
+void ShowMessage(const QString& text)
+{
     if (hook()) {
         hook()(text);
         return;

@@ -3,7 +3,8 @@
 #include "forms/Look.h"
 
 TFrmInfoSw::TFrmInfoSw(QWidget* parent)
-    : QDialog(parent) {
+    : QDialog(parent)
+{
     setObjectName(QStringLiteral("FrmInfoSw"));
     setWindowTitle(QStringLiteral("Fendrasto info"));
     forms::applyDesignLook(this);

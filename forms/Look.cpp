@@ -7,7 +7,8 @@
 
 namespace forms {
 
-void loadDesignFonts() {
+void loadDesignFonts()
+{
     // fontconfig does not read Wine's own font folder, so its metric-compatible faces are added here. Its
     // tahomabd.ttf draws no heavier than the regular face, so bold is left to Qt to embolden from that one.
     const QDir wineFonts(QStringLiteral("/usr/share/wine/fonts"));
@@ -18,7 +19,8 @@ void loadDesignFonts() {
     }
 }
 
-QFont designFont(int pixelSize, bool bold) {
+QFont designFont(int pixelSize, bool bold)
+{
     QFont font;
     font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans")});
     font.setPixelSize(pixelSize);
@@ -26,7 +28,8 @@ QFont designFont(int pixelSize, bool bold) {
     return font;
 }
 
-void applyDesignLook(QWidget* window) {
+void applyDesignLook(QWidget* window)
+{
     window->setFont(designFont());
     QPalette palette = window->palette();
     palette.setColor(QPalette::Window, palette.color(QPalette::Button));

@@ -22,18 +22,21 @@ namespace {
 constexpr int ClientWidth = 427;
 constexpr int ClientHeight = 361;
 
-template <typename W> W* named(W* widget, const char* name) {
+template <typename W> W* named(W* widget, const char* name)
+{
     widget->setObjectName(QString::fromLatin1(name));
     return widget;
 }
 
 // Labels size themselves to their text, from their top-left corner.
-void setCaption(QLabel* label, const QString& text) {
+void setCaption(QLabel* label, const QString& text)
+{
     label->setText(text);
     label->adjustSize();
 }
 
-QLabel* makeLabel(QWidget* parent, const char* name, int x, int y, const QString& text, bool bold = false) {
+QLabel* makeLabel(QWidget* parent, const char* name, int x, int y, const QString& text, bool bold = false)
+{
     auto* label = named(new QLabel(parent), name);
     label->setTextFormat(Qt::PlainText);
     if (bold)
@@ -43,7 +46,8 @@ QLabel* makeLabel(QWidget* parent, const char* name, int x, int y, const QString
     return label;
 }
 
-template <typename W> W* placed(W* widget, const char* name, int x, int y, int w, int h) {
+template <typename W> W* placed(W* widget, const char* name, int x, int y, int w, int h)
+{
     named(widget, name)->setGeometry(x, y, w, h);
     return widget;
 }
@@ -52,7 +56,8 @@ template <typename W> W* placed(W* widget, const char* name, int x, int y, int w
 class HashPasswordStyle : public QProxyStyle {
 public:
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                  QStyleHintReturn* returnData) const override {
+                  QStyleHintReturn* returnData) const override
+    {
         if (hint == SH_LineEdit_PasswordCharacter)
             return u'#';
         return QProxyStyle::styleHint(hint, option, widget, returnData);
@@ -64,13 +69,15 @@ public:
 TForm1::TForm1(os::System& system, const core::Clock& clock, QWidget* parent)
     : QMainWindow(parent)
     , m_system(system)
-    , m_clock(clock) {
+    , m_clock(clock)
+{
     buildLayout();
     applyLocale(QLocale::system());
     FormCreate();
 }
 
-void TForm1::buildLayout() {
+void TForm1::buildLayout()
+{
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Kestrova"));
     forms::applyDesignLook(this);
@@ -146,20 +153,23 @@ void TForm1::buildLayout() {
     resize(ClientWidth, ClientHeight + MainMenu1->sizeHint().height());
 }
 
-void TForm1::setInformationWindows(QDialog* infoSw, QDialog* autore, QDialog* guide) {
+void TForm1::setInformationWindows(QDialog* infoSw, QDialog* autore, QDialog* guide)
+{
     m_infoSw = infoSw;
     m_autore = autore;
     m_guide = guide;
 }
 
-void TForm1::applyLocale(const QLocale& locale) {
+void TForm1::applyLocale(const QLocale& locale)
+{
     m_formats = core::FormatSettings::fromLocale(locale);
     for (TDateTimePicker* picker :
          {DateTimePicker1, DateTimePicker2, DateTimePicker3, DateTimePicker4, DateTimePicker5, DateTimePicker6})
         picker->applyFormats(m_formats, locale);
 }
 
-void TForm1::FormCreate() {
+void TForm1::FormCreate()
+{
     DateTimePicker2->setDatePart(m_clock.now().date());
     DateTimePicker1->setTimePart(m_clock.now().time());
     DateTimePicker4->setDatePart(m_clock.now().date());
@@ -169,35 +179,42 @@ void TForm1::FormCreate() {
     StatusRefresh();
 }
 
-void TForm1::StatusRefresh() {
+void TForm1::StatusRefresh()
+{
     setCaption(Label2, core::AddressLabelText(m_system.getIPs()));
     QString kind;
     const bool connected = m_system.GetConnectionKind(kind);
     setCaption(Label4, core::ConnectionLabelText(connected, kind));
 }
 
-void TForm1::Close1Click() {
+void TForm1::Close1Click()
+{
     close();
 }
 
-void TForm1::Authr1Click() {
+void TForm1::Authr1Click()
+{
     showModal(m_autore);
 }
 
-void TForm1::Fendrastoinfo1Click() {
+void TForm1::Fendrastoinfo1Click()
+{
     showModal(m_infoSw);
 }
 
-void TForm1::Help1Click() {
+void TForm1::Help1Click()
+{
     showModal(m_guide);
 }
 
-void TForm1::showModal(QDialog* window) {
+void TForm1::showModal(QDialog* window)
+{
     if (window)
         window->exec();
 }
 
-void TForm1::changeEvent(QEvent* event) {
+void TForm1::changeEvent(QEvent* event)
+{
     // Regional settings changed while running: the clock texts and the pickers follow them.
     if (event->type() == QEvent::LocaleChange)
         applyLocale(QLocale::system());

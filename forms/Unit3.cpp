@@ -3,7 +3,8 @@
 #include "forms/Look.h"
 
 TFrmAutore::TFrmAutore(QWidget* parent)
-    : QDialog(parent) {
+    : QDialog(parent)
+{
     setObjectName(QStringLiteral("FrmAutore"));
     setWindowTitle(QStringLiteral("Autor Info"));
     forms::applyDesignLook(this);

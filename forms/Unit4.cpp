@@ -3,7 +3,8 @@
 #include "forms/Look.h"
 
 TForm4::TForm4(QWidget* parent)
-    : QDialog(parent) {
+    : QDialog(parent)
+{
     setObjectName(QStringLiteral("Form4"));
     setWindowTitle(QStringLiteral("Guide"));
     forms::applyDesignLook(this);

@@ -4,7 +4,8 @@
 
 namespace os {
 
-bool System::GetConnectionKind(QString& strKind) {
+bool System::GetConnectionKind(QString& strKind)
+{
     strKind.clear();
     const std::optional<quint32> flags = connectedState();
     if (!flags)

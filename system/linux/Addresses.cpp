@@ -8,14 +8,16 @@ namespace os::nix {
 
 namespace {
 
-void appendIPv4(QStringList& out, const QHostAddress& address) {
+void appendIPv4(QStringList& out, const QHostAddress& address)
+{
     if (address.protocol() == QAbstractSocket::IPv4Protocol)
         out.append(address.toString());
 }
 
 } // namespace
 
-QStringList localIPv4Addresses() {
+QStringList localIPv4Addresses()
+{
     // On Linux the host name usually resolves to a loopback alias only (Debian's 127.0.1.1), so the
     // interfaces stand in for the resolver; the resolver is the fallback for machines that list none.
     QStringList addresses;

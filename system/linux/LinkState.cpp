@@ -24,7 +24,8 @@ constexpr std::array<const char*, 5> ModemTypes{"pppoe", "gsm", "cdma", "bluetoo
 // Layers over another link, which itself counts; they add no bit of their own.
 constexpr std::array<const char*, 5> OverlayTypes{"vpn", "wireguard", "ip-tunnel", "tun", "loopback"};
 
-template <std::size_t N> bool contains(const std::array<const char*, N>& list, const QString& value) {
+template <std::size_t N> bool contains(const std::array<const char*, N>& list, const QString& value)
+{
     for (const char* entry : list) {
         if (value == QLatin1String(entry))
             return true;
@@ -40,11 +41,13 @@ constexpr unsigned RouteUp = 0x1;
 
 } // namespace
 
-bool isConnectedState(quint32 nmState) {
+bool isConnectedState(quint32 nmState)
+{
     return nmState == ConnectedSite || nmState == ConnectedGlobal;
 }
 
-quint32 activeConnectionFlags(const QList<ActiveConnection>& connections) {
+quint32 activeConnectionFlags(const QList<ActiveConnection>& connections)
+{
     quint32 flags = 0;
     for (const ActiveConnection& c : connections) {
         const bool modem = contains(ModemTypes, c.type);
@@ -60,7 +63,8 @@ quint32 activeConnectionFlags(const QList<ActiveConnection>& connections) {
     return flags;
 }
 
-QString defaultRouteInterface(const QString& routeTable) {
+QString defaultRouteInterface(const QString& routeTable)
+{
     QString best;
     qulonglong bestMetric = ~0ULL;
     const QStringList lines = routeTable.split(u'\n', Qt::SkipEmptyParts);
@@ -82,12 +86,14 @@ QString defaultRouteInterface(const QString& routeTable) {
     return best;
 }
 
-quint32 interfaceFlags(std::optional<int> arpType, const QString& name) {
+quint32 interfaceFlags(std::optional<int> arpType, const QString& name)
+{
     const bool ppp = arpType ? *arpType == ArpPpp : name.startsWith(QLatin1String("ppp"));
     return ppp ? core::ConnectionModem : core::ConnectionLan;
 }
 
-bool proxyInEnvironment(const QProcessEnvironment& environment) {
+bool proxyInEnvironment(const QProcessEnvironment& environment)
+{
     for (const char* name : {"http_proxy", "https_proxy", "all_proxy"}) {
         const QString lower = QString::fromLatin1(name);
         if (!environment.value(lower).trimmed().isEmpty() || !environment.value(lower.toUpper()).trimmed().isEmpty())

@@ -10,7 +10,8 @@
 
 namespace os {
 
-std::unique_ptr<System> createSystem() {
+std::unique_ptr<System> createSystem()
+{
     return std::make_unique<nix::LinuxSystem>(QDBusConnection::systemBus());
 }
 
@@ -18,7 +19,8 @@ namespace nix {
 
 namespace {
 
-std::optional<QString> readText(const QString& path) {
+std::optional<QString> readText(const QString& path)
+{
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return std::nullopt;
@@ -30,13 +32,16 @@ std::optional<QString> readText(const QString& path) {
 LinuxSystem::LinuxSystem(QDBusConnection bus, KernelFiles files, QProcessEnvironment environment)
     : m_bus(std::move(bus))
     , m_files(std::move(files))
-    , m_environment(std::move(environment)) {}
+    , m_environment(std::move(environment))
+{}
 
-QStringList LinuxSystem::getIPs() {
+QStringList LinuxSystem::getIPs()
+{
     return localIPv4Addresses();
 }
 
-std::optional<quint32> LinuxSystem::connectedState() {
+std::optional<quint32> LinuxSystem::connectedState()
+{
     std::optional<quint32> flags;
     if (const auto nm = queryNetworkManager(m_bus)) {
         if (nm->connected)
@@ -49,7 +54,8 @@ std::optional<quint32> LinuxSystem::connectedState() {
     return flags;
 }
 
-std::optional<quint32> LinuxSystem::kernelConnectedState() const {
+std::optional<quint32> LinuxSystem::kernelConnectedState() const
+{
     const auto routes = readText(m_files.routeTable);
     const QString iface = routes ? defaultRouteInterface(*routes) : QString();
     if (iface.isEmpty())

@@ -15,7 +15,8 @@ namespace os::nix {
 namespace {
 
 std::optional<QVariant> call(const QDBusConnection& bus, const QString& path, const QString& interface,
-                             const QString& method, const QVariantList& arguments = {}) {
+                             const QString& method, const QVariantList& arguments = {})
+{
     QDBusMessage message = QDBusMessage::createMethodCall(dbus::NMService, path, interface, method);
     message.setArguments(arguments);
     const QDBusMessage reply = bus.call(message, QDBus::Block, dbus::CallTimeoutMs);
@@ -25,27 +26,31 @@ std::optional<QVariant> call(const QDBusConnection& bus, const QString& path, co
 }
 
 std::optional<QVariant> property(const QDBusConnection& bus, const QString& path, const QString& interface,
-                                 const QString& name) {
+                                 const QString& name)
+{
     const auto value = call(bus, path, dbus::PropertiesInterface, QStringLiteral("Get"), {interface, name});
     if (!value || !value->canConvert<QDBusVariant>())
         return std::nullopt;
     return value->value<QDBusVariant>().variant();
 }
 
-QList<QDBusObjectPath> objectPaths(const QVariant& value) {
+QList<QDBusObjectPath> objectPaths(const QVariant& value)
+{
     if (value.canConvert<QDBusArgument>())
         return qdbus_cast<QList<QDBusObjectPath>>(value.value<QDBusArgument>());
     return value.value<QList<QDBusObjectPath>>();
 }
 
-QString objectPath(const std::optional<QVariant>& value) {
+QString objectPath(const std::optional<QVariant>& value)
+{
     if (!value)
         return {};
     return value->value<QDBusObjectPath>().path();
 }
 
 // A primary connection whose profile asks for a proxy (NM's proxy.method 1, "auto").
-bool primaryHasProxy(const QDBusConnection& bus) {
+bool primaryHasProxy(const QDBusConnection& bus)
+{
     const QString primary =
         objectPath(property(bus, dbus::NMPath, dbus::NMInterface, QStringLiteral("PrimaryConnection")));
     if (primary.isEmpty() || primary == u'/')
@@ -62,7 +67,8 @@ bool primaryHasProxy(const QDBusConnection& bus) {
 
 } // namespace
 
-std::optional<NetworkManagerStatus> queryNetworkManager(const QDBusConnection& bus) {
+std::optional<NetworkManagerStatus> queryNetworkManager(const QDBusConnection& bus)
+{
     if (!bus.isConnected())
         return std::nullopt;
     const auto state = property(bus, dbus::NMPath, dbus::NMInterface, QStringLiteral("State"));

@@ -11,7 +11,8 @@ private slots:
     void addressLabel();
 };
 
-void TestConnectionKind::labelText_data() {
+void TestConnectionKind::labelText_data()
+{
     QTest::addColumn<bool>("connected");
     QTest::addColumn<quint32>("flags");
     QTest::addColumn<QString>("label");
@@ -31,7 +32,8 @@ void TestConnectionKind::labelText_data() {
     QTest::newRow("failed query ignores flags") << false << 0x02u << "No Connection";
 }
 
-void TestConnectionKind::labelText() {
+void TestConnectionKind::labelText()
+{
     QFETCH(bool, connected);
     QFETCH(quint32, flags);
     QFETCH(QString, label);
@@ -39,7 +41,8 @@ void TestConnectionKind::labelText() {
     QCOMPARE(core::ConnectionLabelText(connected, kind), label);
 }
 
-void TestConnectionKind::addressLabel_data() {
+void TestConnectionKind::addressLabel_data()
+{
     QTest::addColumn<QStringList>("addresses");
     QTest::addColumn<QString>("text");
 
@@ -48,7 +51,8 @@ void TestConnectionKind::addressLabel_data() {
     QTest::newRow("two in order") << QStringList{"192.0.2.1", "198.51.100.1"} << "192.0.2.1\r\n198.51.100.1\r\n";
 }
 
-void TestConnectionKind::addressLabel() {
+void TestConnectionKind::addressLabel()
+{
     QFETCH(QStringList, addresses);
     QFETCH(QString, text);
     QCOMPARE(core::AddressLabelText(addresses), text);

@@ -7,7 +7,8 @@ using core::FormatSettings;
 using core::TDateTime;
 
 namespace {
-TDateTime at(int y, int mo, int d, int h, int mi, int s, int ms = 0) {
+TDateTime at(int y, int mo, int d, int h, int mi, int s, int ms = 0)
+{
     return core::EncodeDateTime(QDate(y, mo, d), QTime(h, mi, s, ms));
 }
 } // namespace
@@ -31,7 +32,8 @@ private slots:
     void separatorsComeFromTheLocale();
 };
 
-void TestDateTime::encode_data() {
+void TestDateTime::encode_data()
+{
     QTest::addColumn<QDate>("date");
     QTest::addColumn<QTime>("time");
     QTest::addColumn<double>("value");
@@ -43,7 +45,8 @@ void TestDateTime::encode_data() {
     QTest::newRow("before the epoch keeps the day and a positive time") << QDate(1899, 12, 29) << QTime(6, 0) << -1.25;
 }
 
-void TestDateTime::encode() {
+void TestDateTime::encode()
+{
     QFETCH(QDate, date);
     QFETCH(QTime, time);
     QFETCH(double, value);
@@ -55,7 +58,8 @@ void TestDateTime::encode() {
     QCOMPARE(core::TDateTimeToDateTime(value), QDateTime(date, time));
 }
 
-void TestDateTime::roundTripToTheMillisecond() {
+void TestDateTime::roundTripToTheMillisecond()
+{
     for (const QTime t : {QTime(23, 59, 59, 999), QTime(0, 0, 0, 1), QTime(14, 5, 7, 123)}) {
         const TDateTime v = core::EncodeDateTime(QDate(2026, 12, 13), t);
         QCOMPARE(core::TimeOf(v), t);
@@ -63,7 +67,8 @@ void TestDateTime::roundTripToTheMillisecond() {
     }
 }
 
-void TestDateTime::localeFormats_data() {
+void TestDateTime::localeFormats_data()
+{
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("longTime");
     QTest::addColumn<QString>("shortDate");
@@ -95,7 +100,8 @@ void TestDateTime::localeFormats_data() {
                            << "HH:mm:ss";
 }
 
-void TestDateTime::localeFormats() {
+void TestDateTime::localeFormats()
+{
     QFETCH(QString, locale);
     QFETCH(QString, longTime);
     QFETCH(QString, shortDate);
@@ -108,7 +114,8 @@ void TestDateTime::localeFormats() {
     QCOMPARE(s.PickerDateFormat, shortDate);
 }
 
-void TestDateTime::clockTexts_data() {
+void TestDateTime::clockTexts_data()
+{
     QTest::addColumn<QString>("locale");
     QTest::addColumn<double>("moment");
     QTest::addColumn<QString>("time");
@@ -134,7 +141,8 @@ void TestDateTime::clockTexts_data() {
                                                     << "5.3.2026";
 }
 
-void TestDateTime::clockTexts() {
+void TestDateTime::clockTexts()
+{
     QFETCH(QString, locale);
     QFETCH(double, moment);
     QFETCH(QString, time);
@@ -145,7 +153,8 @@ void TestDateTime::clockTexts() {
     QCOMPARE(core::DateTimeToString(s.ShortDateFormat, moment, s), date);
 }
 
-void TestDateTime::oddPatterns_data() {
+void TestDateTime::oddPatterns_data()
+{
     QTest::addColumn<QString>("shortTime");
     QTest::addColumn<QString>("shortDate");
     QTest::addColumn<QString>("longTime");
@@ -174,7 +183,8 @@ void TestDateTime::oddPatterns_data() {
                                        << "3/5/26";
 }
 
-void TestDateTime::oddPatterns() {
+void TestDateTime::oddPatterns()
+{
     QFETCH(QString, shortTime);
     QFETCH(QString, shortDate);
     QFETCH(QString, longTime);
@@ -188,7 +198,8 @@ void TestDateTime::oddPatterns() {
     QCOMPARE(core::DateTimeToString(s.ShortDateFormat, moment, s), dateText);
 }
 
-void TestDateTime::patterns_data() {
+void TestDateTime::patterns_data()
+{
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<double>("moment");
     QTest::addColumn<QString>("text");
@@ -215,14 +226,16 @@ void TestDateTime::patterns_data() {
     QTest::newRow("other letters are copied") << "x-hh" << t << "x-14";
 }
 
-void TestDateTime::patterns() {
+void TestDateTime::patterns()
+{
     QFETCH(QString, pattern);
     QFETCH(double, moment);
     QFETCH(QString, text);
     QCOMPARE(core::DateTimeToString(pattern, moment, FormatSettings::fromLocale(QLocale::c())), text);
 }
 
-void TestDateTime::separatorsComeFromTheLocale() {
+void TestDateTime::separatorsComeFromTheLocale()
+{
     const FormatSettings de = FormatSettings::fromLocale(QLocale("de_DE"));
     QCOMPARE(de.DateSeparator, ".");
     QCOMPARE(core::DateTimeToString(u"d/m hh:mm", at(2026, 12, 13, 14, 5, 7), de), "13.12 14:05");

@@ -19,7 +19,26 @@ using testing::FakeClock;
 using testing::FakeSystem;
 
 namespace {
+
 const QDateTime Start(QDate(2026, 12, 13), QTime(14, 5, 7));
+
+// The program as start-up leaves it: the main window, built against fakes, and the hidden information windows.
+struct Program {
+    explicit Program(FakeSystem preset = {}, FakeClock fixedClock = FakeClock(Start))
+        : system(std::move(preset))
+        , clock(std::move(fixedClock))
+    {
+        form.setInformationWindows(&infoSw, &autore, &guide);
+    }
+
+    FakeSystem system;
+    FakeClock clock;
+    TForm1 form{system, clock};
+    TFrmInfoSw infoSw;
+    TFrmAutore autore;
+    TForm4 guide;
+};
+
 } // namespace
 
 class TestUnit1 : public QObject {
@@ -41,7 +60,8 @@ private slots:
     void followsTheRegionalSettings();
 };
 
-void TestUnit1::layout_data() {
+void TestUnit1::layout_data()
+{
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("className");
     QTest::addColumn<QString>("parentName");
@@ -91,7 +111,8 @@ void TestUnit1::layout_data() {
     control("edtPass", "QLineEdit", "TabControl1", {128, 100, 161, 21});
 }
 
-void TestUnit1::layout() {
+void TestUnit1::layout()
+{
     QFETCH(QString, name);
     QFETCH(QString, className);
     QFETCH(QString, parentName);
@@ -99,9 +120,8 @@ void TestUnit1::layout() {
     QFETCH(QString, text);
     QFETCH(bool, bold);
 
-    FakeSystem system;
-    FakeClock clock(Start);
-    TForm1 form(system, clock);
+    Program p;
+    TForm1& form = p.form;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
 
@@ -129,10 +149,10 @@ void TestUnit1::layout() {
     QCOMPARE(widget->font().families().value(0), "Tahoma");
 }
 
-void TestUnit1::window() {
-    FakeSystem system;
-    FakeClock clock(Start);
-    TForm1 form(system, clock);
+void TestUnit1::window()
+{
+    Program p;
+    TForm1& form = p.form;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
 
@@ -149,10 +169,10 @@ void TestUnit1::window() {
     }
 }
 
-void TestUnit1::menu() {
-    FakeSystem system;
-    FakeClock clock(Start);
-    TForm1 form(system, clock);
+void TestUnit1::menu()
+{
+    Program p;
+    TForm1& form = p.form;
 
     QList<QStringList> shown;
     for (QAction* top : form.menuBar()->actions()) {
@@ -171,10 +191,10 @@ void TestUnit1::menu() {
     QCOMPARE(form.menuBar()->objectName(), "MainMenu1");
 }
 
-void TestUnit1::tabOrder() {
-    FakeSystem system;
-    FakeClock clock(Start);
-    TForm1 form(system, clock);
+void TestUnit1::tabOrder()
+{
+    Program p;
+    TForm1& form = p.form;
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
 
@@ -190,23 +210,23 @@ void TestUnit1::tabOrder() {
     QCOMPARE(visited, expected);
 }
 
-void TestUnit1::passwordShowsHashes() {
-    FakeSystem system;
-    FakeClock clock(Start);
-    TForm1 form(system, clock);
+void TestUnit1::passwordShowsHashes()
+{
+    Program p;
+    TForm1& form = p.form;
     form.show();
     QTest::keyClicks(form.edtPass, "s3cr et!");
     QCOMPARE(form.edtPass->text(), "s3cr et!");
     QCOMPARE(form.edtPass->displayText(), "########");
 }
 
-void TestUnit1::formCreateReadsTheClockForEachPicker() {
+void TestUnit1::formCreateReadsTheClockForEachPicker()
+{
     // One millisecond passes at every reading, across midnight: the pickers show which reading each one got.
-    FakeSystem system;
-    FakeClock clock(QDateTime(QDate(2026, 12, 13), QTime(23, 59, 59, 998)), 1);
-    TForm1 form(system, clock);
+    Program p({}, FakeClock(QDateTime(QDate(2026, 12, 13), QTime(23, 59, 59, 998)), 1));
+    const TForm1& form = p.form;
 
-    QCOMPARE(clock.readings, 6);
+    QCOMPARE(p.clock.readings, 6);
     const QDate today(2026, 12, 13), tomorrow(2026, 12, 14);
     QCOMPARE(form.DateTimePicker2->date(), today);
     QCOMPARE(form.DateTimePicker1->time(), QTime(23, 59, 59, 999));
@@ -214,11 +234,12 @@ void TestUnit1::formCreateReadsTheClockForEachPicker() {
     QCOMPARE(form.DateTimePicker3->time(), QTime(0, 0, 0, 1));
     QCOMPARE(form.DateTimePicker6->date(), tomorrow);
     QCOMPARE(form.DateTimePicker5->time(), QTime(0, 0, 0, 3));
-    QCOMPARE(system.ipQueries, 1);
-    QCOMPARE(system.stateQueries, 1);
+    QCOMPARE(p.system.ipQueries, 1);
+    QCOMPARE(p.system.stateQueries, 1);
 }
 
-void TestUnit1::statusRefresh_data() {
+void TestUnit1::statusRefresh_data()
+{
     QTest::addColumn<QStringList>("addresses");
     QTest::addColumn<std::optional<quint32>>("flags");
     QTest::addColumn<QString>("label2");
@@ -235,17 +256,18 @@ void TestUnit1::statusRefresh_data() {
                                              << "";
 }
 
-void TestUnit1::statusRefresh() {
+void TestUnit1::statusRefresh()
+{
     QFETCH(QStringList, addresses);
     QFETCH(std::optional<quint32>, flags);
     QFETCH(QString, label2);
     QFETCH(QString, label4);
 
-    FakeSystem system;
-    system.addresses = addresses;
-    system.flags = flags;
-    FakeClock clock(Start);
-    TForm1 form(system, clock);
+    FakeSystem preset;
+    preset.addresses = addresses;
+    preset.flags = flags;
+    Program p(preset);
+    TForm1& form = p.form;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
 
@@ -257,14 +279,15 @@ void TestUnit1::statusRefresh() {
     if (addresses.size() == 2) {
         // One line an address: the label grows downwards.
         const int twoLines = form.Label2->height();
-        system.addresses = {"192.0.2.10"};
+        p.system.addresses = {"192.0.2.10"};
         form.StatusRefresh();
         QVERIFY2(form.Label2->height() < twoLines, "the label did not shrink to one address");
         QCOMPARE(form.Label2->pos(), QPoint(131, 32));
     }
 }
 
-void TestUnit1::menuItemsShowTheirWindowsModally_data() {
+void TestUnit1::menuItemsShowTheirWindowsModally_data()
+{
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("window");
     QTest::addColumn<QString>("caption");
@@ -280,18 +303,14 @@ void TestUnit1::menuItemsShowTheirWindowsModally_data() {
                            << "Guide";
 }
 
-void TestUnit1::menuItemsShowTheirWindowsModally() {
+void TestUnit1::menuItemsShowTheirWindowsModally()
+{
     QFETCH(QString, action);
     QFETCH(QString, window);
     QFETCH(QString, caption);
 
-    FakeSystem system;
-    FakeClock clock(Start);
-    TForm1 form(system, clock);
-    TFrmInfoSw infoSw;
-    TFrmAutore autore;
-    TForm4 guide;
-    form.setInformationWindows(&infoSw, &autore, &guide);
+    Program p;
+    TForm1& form = p.form;
     form.show();
 
     QString seen;
@@ -307,26 +326,23 @@ void TestUnit1::menuItemsShowTheirWindowsModally() {
 
     QCOMPARE(seen, window);
     QCOMPARE(seenCaption, caption);
-    for (QDialog* w : std::initializer_list<QDialog*>{&infoSw, &autore, &guide})
+    for (QDialog* w : std::initializer_list<QDialog*>{&p.infoSw, &p.autore, &p.guide})
         QVERIFY2(!w->isVisible(), qPrintable(w->objectName()));
 }
 
-void TestUnit1::closeEndsTheProgram_data() {
+void TestUnit1::closeEndsTheProgram_data()
+{
     QTest::addColumn<bool>("byMenu");
     QTest::newRow("File > Close") << true;
     QTest::newRow("close box") << false;
 }
 
-void TestUnit1::closeEndsTheProgram() {
+void TestUnit1::closeEndsTheProgram()
+{
     QFETCH(bool, byMenu);
 
-    FakeSystem system;
-    FakeClock clock(Start);
-    TForm1 form(system, clock);
-    TFrmInfoSw infoSw;
-    TFrmAutore autore;
-    TForm4 guide;
-    form.setInformationWindows(&infoSw, &autore, &guide);
+    Program p;
+    TForm1& form = p.form;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
 
@@ -345,11 +361,11 @@ void TestUnit1::closeEndsTheProgram() {
     QVERIFY(!form.isVisible());
 }
 
-void TestUnit1::followsTheRegionalSettings() {
+void TestUnit1::followsTheRegionalSettings()
+{
     // This test runs with LC_TIME=en_US: the window starts on the 12-hour clock.
-    FakeSystem system;
-    FakeClock clock(Start);
-    TForm1 form(system, clock);
+    Program p;
+    TForm1& form = p.form;
     QCOMPARE(form.formatSettings().LongTimeFormat, "h:mm:ss AMPM");
     QCOMPARE(form.DateTimePicker1->text(), "2:05:07 PM");
     QCOMPARE(form.DateTimePicker2->text(), "12/13/26");

@@ -23,13 +23,15 @@ private slots:
     void showMessageHook();
 };
 
-void TestWidgets::pickerKeepsTheOtherHalf_data() {
+void TestWidgets::pickerKeepsTheOtherHalf_data()
+{
     QTest::addColumn<TDateTimePicker::Kind>("kind");
     QTest::newRow("date picker") << TDateTimePicker::Kind::Date;
     QTest::newRow("time picker") << TDateTimePicker::Kind::Time;
 }
 
-void TestWidgets::pickerKeepsTheOtherHalf() {
+void TestWidgets::pickerKeepsTheOtherHalf()
+{
     QFETCH(TDateTimePicker::Kind, kind);
     TDateTimePicker picker(kind);
     picker.applyFormats(core::FormatSettings::fromLocale(QLocale::c()), QLocale::c());
@@ -48,7 +50,8 @@ void TestWidgets::pickerKeepsTheOtherHalf() {
     QCOMPARE(picker.dateTimeValue(), core::EncodeDateTime(QDate(2027, 1, 2), QTime(6, 30, 0)));
 }
 
-void TestWidgets::timePickerShowsSeconds_data() {
+void TestWidgets::timePickerShowsSeconds_data()
+{
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("text");
     QTest::newRow("C") << "C"
@@ -60,7 +63,8 @@ void TestWidgets::timePickerShowsSeconds_data() {
                            << "14.05.07";
 }
 
-void TestWidgets::timePickerShowsSeconds() {
+void TestWidgets::timePickerShowsSeconds()
+{
     QFETCH(QString, locale);
     QFETCH(QString, text);
     TDateTimePicker picker(TDateTimePicker::Kind::Time);
@@ -74,7 +78,8 @@ void TestWidgets::timePickerShowsSeconds() {
     QCOMPARE(picker.time(), QTime(14, 5, 8));
 }
 
-void TestWidgets::showMessageIsAPlainModalBox() {
+void TestWidgets::showMessageIsAPlainModalBox()
+{
     QApplication::setApplicationName("Vimbrel");
     QString title, text;
     bool noIcon = false;
@@ -96,7 +101,8 @@ void TestWidgets::showMessageIsAPlainModalBox() {
     QCOMPARE(buttons, QStringList{"OK"});
 }
 
-void TestWidgets::showMessageHook() {
+void TestWidgets::showMessageHook()
+{
     QStringList shown;
     forms::setShowMessageHook([&](const QString& t) { shown << t; });
     forms::ShowMessage("one");

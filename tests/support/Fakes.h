@@ -10,8 +10,10 @@ class FakeClock final : public core::Clock {
 public:
     explicit FakeClock(QDateTime start, qint64 stepMs = 0)
         : m_next(std::move(start))
-        , m_step(stepMs) {}
-    QDateTime now() const override {
+        , m_step(stepMs)
+    {}
+    QDateTime now() const override
+    {
         ++readings;
         const QDateTime current = m_next;
         m_next = m_next.addMSecs(m_step);
@@ -28,11 +30,13 @@ private:
 /** A system with canned answers, counting what was asked of it. */
 class FakeSystem final : public os::System {
 public:
-    QStringList getIPs() override {
+    QStringList getIPs() override
+    {
         ++ipQueries;
         return addresses;
     }
-    std::optional<quint32> connectedState() override {
+    std::optional<quint32> connectedState() override
+    {
         ++stateQueries;
         return flags;
     }

@@ -10,22 +10,26 @@ namespace testing {
 namespace {
 
 // The machine's own system bus, which no test may reach.
-bool isMachineBus(const QString& address) {
+bool isMachineBus(const QString& address)
+{
     return address.isEmpty() || address.contains(QLatin1String("/run/dbus/system_bus_socket"));
 }
 
 } // namespace
 
-QString dbusTestDir() {
+QString dbusTestDir()
+{
     return QStringLiteral(NOLVAR_TEST_DBUS_DIR);
 }
 
-PrivateBus::PrivateBus() {
+PrivateBus::PrivateBus()
+{
     static int counter = 0;
     m_connectionName = QStringLiteral("nolvar-private-bus-%1").arg(++counter);
 }
 
-PrivateBus::~PrivateBus() {
+PrivateBus::~PrivateBus()
+{
     QDBusConnection::disconnectFromBus(m_connectionName);
     if (m_daemon.state() != QProcess::NotRunning) {
         m_daemon.terminate();
@@ -39,7 +43,8 @@ PrivateBus::~PrivateBus() {
         qunsetenv("DBUS_SYSTEM_BUS_ADDRESS");
 }
 
-bool PrivateBus::start() {
+bool PrivateBus::start()
+{
     // --nofork keeps the daemon our child, so we reap it ourselves.
     m_daemon.start(QStringLiteral("dbus-daemon"),
                    {QStringLiteral("--config-file=") + dbusTestDir() + QStringLiteral("/private-bus.conf"),
@@ -66,7 +71,8 @@ bool PrivateBus::start() {
     return true;
 }
 
-QDBusConnection PrivateBus::connection() const {
+QDBusConnection PrivateBus::connection() const
+{
     if (isMachineBus(m_address) || qgetenv("DBUS_SYSTEM_BUS_ADDRESS") != m_address.toLocal8Bit())
         return QDBusConnection(QStringLiteral("nolvar-refused"));
     return QDBusConnection::connectToBus(m_address, m_connectionName);
@@ -76,13 +82,16 @@ DBusMock::DBusMock(const PrivateBus& bus, QString busName, QString templateName,
     : m_bus(bus)
     , m_busName(std::move(busName))
     , m_template(std::move(templateName))
-    , m_parameters(std::move(parameters)) {}
+    , m_parameters(std::move(parameters))
+{}
 
-DBusMock::~DBusMock() {
+DBusMock::~DBusMock()
+{
     stop();
 }
 
-bool DBusMock::start() {
+bool DBusMock::start()
+{
     const QDBusConnection bus = m_bus.connection();
     if (!bus.isConnected()) {
         m_error = QStringLiteral("refusing to start a mock: no private bus");
@@ -117,7 +126,8 @@ bool DBusMock::start() {
     return false;
 }
 
-void DBusMock::stop() {
+void DBusMock::stop()
+{
     if (m_process.state() == QProcess::NotRunning)
         return;
     m_process.terminate();
@@ -132,7 +142,8 @@ void DBusMock::stop() {
 }
 
 QDBusMessage DBusMock::call(const QString& path, const QString& interface, const QString& method,
-                            const QVariantList& arguments) const {
+                            const QVariantList& arguments) const
+{
     QDBusMessage message = QDBusMessage::createMethodCall(m_busName, path, interface, method);
     message.setArguments(arguments);
     return m_bus.connection().call(message, QDBus::Block, 5000);

@@ -20,7 +20,8 @@ private slots:
     void proxyEnvironment();
 };
 
-void TestLinkState::activeConnections_data() {
+void TestLinkState::activeConnections_data()
+{
     QTest::addColumn<QList<ActiveConnection>>("connections");
     QTest::addColumn<quint32>("flags");
 
@@ -43,13 +44,15 @@ void TestLinkState::activeConnections_data() {
         << QList<ActiveConnection>{{"802-3-ethernet", activated}, {"gsm", activating}} << 10u;
 }
 
-void TestLinkState::activeConnections() {
+void TestLinkState::activeConnections()
+{
     QFETCH(QList<ActiveConnection>, connections);
     QFETCH(quint32, flags);
     QCOMPARE(os::nix::activeConnectionFlags(connections), flags);
 }
 
-void TestLinkState::defaultRoute_data() {
+void TestLinkState::defaultRoute_data()
+{
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("interface");
 
@@ -70,13 +73,15 @@ void TestLinkState::defaultRoute_data() {
                                      << "";
 }
 
-void TestLinkState::defaultRoute() {
+void TestLinkState::defaultRoute()
+{
     QFETCH(QString, table);
     QFETCH(QString, interface);
     QCOMPARE(os::nix::defaultRouteInterface(table), interface);
 }
 
-void TestLinkState::interfaceKind() {
+void TestLinkState::interfaceKind()
+{
     QCOMPARE(os::nix::interfaceFlags(512, "ppp0"), quint32(core::ConnectionModem));
     QCOMPARE(os::nix::interfaceFlags(512, "wwan0"), quint32(core::ConnectionModem));
     QCOMPARE(os::nix::interfaceFlags(1, "eth0"), quint32(core::ConnectionLan));
@@ -84,7 +89,8 @@ void TestLinkState::interfaceKind() {
     QCOMPARE(os::nix::interfaceFlags(std::nullopt, "enp0s3"), quint32(core::ConnectionLan));
 }
 
-void TestLinkState::proxyEnvironment_data() {
+void TestLinkState::proxyEnvironment_data()
+{
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("value");
     QTest::addColumn<bool>("proxy");
@@ -105,7 +111,8 @@ void TestLinkState::proxyEnvironment_data() {
                                     << "localhost" << false;
 }
 
-void TestLinkState::proxyEnvironment() {
+void TestLinkState::proxyEnvironment()
+{
     QFETCH(QString, name);
     QFETCH(QString, value);
     QFETCH(bool, proxy);

@@ -21,7 +21,8 @@ struct Connection {
     bool primary;
 };
 
-QString kindOf(os::System& system) {
+QString kindOf(os::System& system)
+{
     QString kind;
     return system.GetConnectionKind(kind) ? kind : QStringLiteral("<not connected>");
 }
@@ -49,14 +50,16 @@ private:
     QTemporaryDir m_dir;
 };
 
-void TestNetworkStatus::initTestCase() {
+void TestNetworkStatus::initTestCase()
+{
     m_bus = std::make_unique<PrivateBus>();
     if (!m_bus->start())
         QFAIL(qPrintable(m_bus->error()));
     QVERIFY(m_dir.isValid());
 }
 
-void TestNetworkStatus::refusesAnotherBus() {
+void TestNetworkStatus::refusesAnotherBus()
+{
     const QByteArray own = qgetenv("DBUS_SYSTEM_BUS_ADDRESS");
     qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/run/dbus/system_bus_socket");
     const bool connected = m_bus->connection().isConnected();
@@ -69,11 +72,13 @@ void TestNetworkStatus::refusesAnotherBus() {
     QVERIFY(m_bus->connection().isConnected());
 }
 
-os::nix::KernelFiles TestNetworkStatus::emptyKernel() const {
+os::nix::KernelFiles TestNetworkStatus::emptyKernel() const
+{
     return {m_dir.filePath("no-route"), m_dir.filePath("no-sys")};
 }
 
-void TestNetworkStatus::networkManager_data() {
+void TestNetworkStatus::networkManager_data()
+{
     QTest::addColumn<quint32>("globalState");
     QTest::addColumn<QList<Connection>>("connections");
     QTest::addColumn<QString>("kind");
@@ -99,7 +104,8 @@ void TestNetworkStatus::networkManager_data() {
     QTest::newRow("connected, no known link") << 70u << QList<Connection>{{"vpn", Activated, -1, true}} << "";
 }
 
-void TestNetworkStatus::networkManager() {
+void TestNetworkStatus::networkManager()
+{
     QFETCH(quint32, globalState);
     QFETCH(QList<Connection>, connections);
     QFETCH(QString, kind);
@@ -119,7 +125,8 @@ void TestNetworkStatus::networkManager() {
     QCOMPARE(kindOf(system), kind);
 }
 
-void TestNetworkStatus::proxyFromEnvironment() {
+void TestNetworkStatus::proxyFromEnvironment()
+{
     DBusMock nm(*m_bus, NM, testing::dbusTestDir() + "/networkmanager_nolvar.py");
     QVERIFY2(nm.start(), qPrintable(nm.error()));
     nm.call("/org/freedesktop", "org.freedesktop.DBus.Mock", "AddTypedConnection",
@@ -134,7 +141,8 @@ void TestNetworkStatus::proxyFromEnvironment() {
     QCOMPARE(kindOf(without), "LAN Connection");
 }
 
-void TestNetworkStatus::kernelFallback_data() {
+void TestNetworkStatus::kernelFallback_data()
+{
     QTest::addColumn<QString>("routes");
     QTest::addColumn<QString>("iface");
     QTest::addColumn<QString>("arpType");
@@ -161,7 +169,8 @@ void TestNetworkStatus::kernelFallback_data() {
                                                  << true << "<not connected>";
 }
 
-void TestNetworkStatus::kernelFallback() {
+void TestNetworkStatus::kernelFallback()
+{
     QFETCH(QString, routes);
     QFETCH(QString, iface);
     QFETCH(QString, arpType);
