@@ -144,7 +144,7 @@ FormatSettings FormatSettings::fromPatterns(const QString& shortTime, const QStr
     const bool twelveHour = amPmAt >= 0;
     const QString hours = leadingZero ? QStringLiteral("hh") : QStringLiteral("h");
     s.LongTimeFormat = hours + QStringLiteral(":mm:ss");
-    QString pickerHours = twelveHour ? hours : hours.toUpper();
+    const QString pickerHours = twelveHour ? hours : hours.toUpper();
     const QString sep = qtLiteral(s.TimeSeparator);
     s.PickerTimeFormat = pickerHours + sep + QStringLiteral("mm") + sep + QStringLiteral("ss");
     if (twelveHour && amPmAt < hourAt) {

@@ -1,6 +1,7 @@
 #include "Look.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFontDatabase>
 #include <QPalette>
 #include <QWidget>

@@ -37,6 +37,11 @@ start_xvfb() {
     rm -f "$fifo"
     export DISPLAY=":$display"
     unset WAYLAND_DISPLAY
+    # Qt wants a private runtime folder; a root shell often has none.
+    if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+        XDG_RUNTIME_DIR=$(mktemp -d)
+        export XDG_RUNTIME_DIR
+    fi
 }
 
 # Waits until the window titled "$1" is shown and saves it as PNG in "$2".
