@@ -5,7 +5,6 @@ namespace forms {
 TDateTimePicker::TDateTimePicker(Kind kind, QWidget* parent)
     : QDateTimeEdit(parent)
     , m_kind(kind)
-    , m_hiddenDate(QDate::currentDate())
 {
     if (kind == Kind::Date) {
         setCalendarPopup(true);

@@ -32,7 +32,8 @@ protected:
 private:
     Kind m_kind;
     // The half the editor does not show: Qt's editor pins or drops it when only the other half is displayed.
-    QDate m_hiddenDate;
+    // Day 0 until set: the forms read the time only through their injectable clock.
+    QDate m_hiddenDate = core::DateOf(0);
     QTime m_hiddenTime = QTime(0, 0);
 };
 

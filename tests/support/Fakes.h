@@ -19,7 +19,6 @@ public:
         m_next = m_next.addMSecs(m_step);
         return current;
     }
-    void set(QDateTime next) { m_next = std::move(next); }
     mutable int readings = 0;
 
 private:
