@@ -1,6 +1,7 @@
 #include "Unit1.h"
 
 #include "core/ConnectionKind.h"
+#include "forms/Dialogs.h"
 #include "forms/Look.h"
 
 #include <QAction>
@@ -44,6 +45,12 @@ QLabel* makeLabel(QWidget* parent, const char* name, int x, int y, const QString
     label->move(x, y);
     setCaption(label, text);
     return label;
+}
+
+// The moment a schedule's pickers name, to the second: the date picker's date at the time picker's time of day.
+core::LocalSecond scheduledMoment(const TDateTimePicker* timePicker, const TDateTimePicker* datePicker)
+{
+    return core::localSecond(datePicker->date(), timePicker->time());
 }
 
 template <typename W> W* placed(W* widget, const char* name, int x, int y, int w, int h)
@@ -149,6 +156,16 @@ void TForm1::buildLayout()
     connect(Fendrastoinfo1, &QAction::triggered, this, &TForm1::Fendrastoinfo1Click);
     connect(Help1, &QAction::triggered, this, &TForm1::Help1Click);
 
+    using forms::TTimer;
+    Timer1 = named(new TTimer(1000, TTimer::Alignment::WallClock, this), "Timer1");
+    Timer2 = named(new TTimer(500, TTimer::Alignment::None, this), "Timer2");
+    Timer3 = named(new TTimer(1000, TTimer::Alignment::WallClock, this), "Timer3");
+    Timer5 = named(new TTimer(1000, TTimer::Alignment::WallClock, this), "Timer5");
+    connect(Timer1, &TTimer::OnTimer, this, &TForm1::Timer1Timer);
+    connect(Timer2, &TTimer::OnTimer, this, &TForm1::Timer2Timer);
+    connect(Timer3, &TTimer::OnTimer, this, &TForm1::Timer3Timer);
+    connect(Timer5, &TTimer::OnTimer, this, &TForm1::Timer5Timer);
+
     // The design gives the client area; the menu bar comes on top of it.
     resize(ClientWidth, ClientHeight + MainMenu1->sizeHint().height());
 }
@@ -175,8 +192,56 @@ void TForm1::FormCreate()
     DateTimePicker4->setDatePart(m_clock.now().date());
     DateTimePicker3->setTimePart(m_clock.now().time());
     DateTimePicker6->setDatePart(m_clock.now().date());
-    DateTimePicker5->setTimePart(m_clock.now().time());
+    const QDateTime startup = m_clock.now();
+    DateTimePicker5->setTimePart(startup.time());
+    // No picker holds a moment after the last reading: nothing fires for the second the program started in.
+    const core::LocalSecond startupSecond = core::localSecond(startup);
+    m_disconnectSchedule = core::Schedule(startupSecond);
+    m_connectSchedule = core::Schedule(startupSecond);
+    m_powerOffSchedule = core::Schedule(startupSecond);
+    // The clock shows at once rather than at the first tick.
+    showClock(startup);
     StatusRefresh();
+}
+
+void TForm1::showClock(const QDateTime& now)
+{
+    const core::TDateTime value = core::DateTimeToTDateTime(now);
+    setCaption(Label6, core::DateTimeToString(m_formats.LongTimeFormat, value, m_formats));
+    setCaption(Label10, core::DateTimeToString(m_formats.ShortDateFormat, value, m_formats));
+}
+
+// A schedule acts by clicking its button, so it runs whatever a user's click runs. One reading of the clock per
+// tick serves the clock labels and the schedule alike.
+void TForm1::Timer1Timer()
+{
+    const QDateTime now = m_clock.now();
+    showClock(now);
+    if (!m_disconnectSchedule.tick(scheduledMoment(DateTimePicker1, DateTimePicker2), core::localSecond(now)))
+        return;
+    Button2->click();
+    forms::ShowMessage(QStringLiteral("you have now been disconnected from the internet"));
+    StatusRefresh();
+}
+
+void TForm1::Timer3Timer()
+{
+    const QDateTime now = m_clock.now();
+    showClock(now);
+    if (m_connectSchedule.tick(scheduledMoment(DateTimePicker3, DateTimePicker4), core::localSecond(now)))
+        Button1->click();
+}
+
+void TForm1::Timer5Timer()
+{
+    const QDateTime now = m_clock.now();
+    if (m_powerOffSchedule.tick(scheduledMoment(DateTimePicker5, DateTimePicker6), core::localSecond(now)))
+        Button3->click();
+}
+
+void TForm1::Timer2Timer()
+{
+    m_system.flashWindow(windowHandle());
 }
 
 void TForm1::StatusRefresh()

@@ -2,7 +2,9 @@
 
 #include "core/Clock.h"
 #include "core/FormatSettings.h"
+#include "core/Schedule.h"
 #include "forms/DateTimePicker.h"
+#include "forms/Timer.h"
 #include "system/System.h"
 
 #include <QMainWindow>
@@ -68,6 +70,10 @@ public:
     QAction* Authr1;
     QAction* Fendrastoinfo1;
     QAction* Help1;
+    forms::TTimer* Timer1; // disconnect schedule and clock, on the second
+    forms::TTimer* Timer2; // taskbar flasher
+    forms::TTimer* Timer3; // connect schedule and clock, on the second
+    forms::TTimer* Timer5; // power-off schedule, on the second
 
 public slots:
     void FormCreate();
@@ -77,6 +83,10 @@ public slots:
     void Help1Click();
     /** Fills the address label and the connection label. */
     void StatusRefresh();
+    void Timer1Timer();
+    void Timer2Timer();
+    void Timer3Timer();
+    void Timer5Timer();
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -84,10 +94,15 @@ protected:
 private:
     void buildLayout();
     void showModal(QDialog* window);
+    void showClock(const QDateTime& now);
 
     os::System& m_system;
     const core::Clock& m_clock;
     core::FormatSettings m_formats;
+    // Each schedule remembers its own previous tick; FormCreate starts them at the start-up second.
+    core::Schedule m_disconnectSchedule{0};
+    core::Schedule m_connectSchedule{0};
+    core::Schedule m_powerOffSchedule{0};
     QDialog* m_infoSw = nullptr;
     QDialog* m_autore = nullptr;
     QDialog* m_guide = nullptr;

@@ -6,6 +6,8 @@
 #include <memory>
 #include <optional>
 
+class QWindow;
+
 namespace os {
 
 /** The operating-system services the windows use; one implementation per platform, chosen by the build. */
@@ -24,6 +26,12 @@ public:
 
     /** True when the system reports a connection; strKind gets its kind, or stays empty when unknown or none. */
     bool GetConnectionKind(QString& strKind);
+
+    /**
+     * Turns the taskbar entry of `window` (the window that owns it) to its other state, highlighted or normal;
+     * does nothing for a null window or where there is no taskbar.
+     */
+    virtual void flashWindow(QWindow* window) = 0;
 };
 
 /** The implementation for the platform this program was built for, bound to the machine's own services. */

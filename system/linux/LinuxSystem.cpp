@@ -7,6 +7,7 @@
 #include "core/ConnectionKind.h"
 
 #include <QFile>
+#include <QWindow>
 
 namespace os {
 
@@ -18,6 +19,9 @@ std::unique_ptr<System> createSystem()
 namespace nix {
 
 namespace {
+
+// The flasher ticks every 500 ms: an attention mark that ends sooner makes the taskbar entry blink.
+constexpr int AttentionMarkMs = 250;
 
 std::optional<QString> readText(const QString& path)
 {
@@ -52,6 +56,13 @@ std::optional<quint32> LinuxSystem::connectedState()
     if (flags && proxyInEnvironment(m_environment))
         *flags |= core::ConnectionProxy;
     return flags;
+}
+
+void LinuxSystem::flashWindow(QWindow* window)
+{
+    // Platforms without a taskbar (offscreen, minimal) ignore the request themselves.
+    if (window)
+        window->alert(AttentionMarkMs);
 }
 
 std::optional<quint32> LinuxSystem::kernelConnectedState() const

@@ -21,6 +21,7 @@ public:
 
     QStringList getIPs() override;
     std::optional<quint32> connectedState() override;
+    void flashWindow(QWindow* window) override;
 
 private:
     std::optional<quint32> kernelConnectedState() const;

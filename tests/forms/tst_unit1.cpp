@@ -1,9 +1,4 @@
-#include "forms/Infosw.h"
-#include "forms/Unit1.h"
-#include "forms/Unit3.h"
-#include "forms/Unit4.h"
-
-#include "support/Fakes.h"
+#include "Program.h"
 
 #include <QAction>
 #include <QFrame>
@@ -17,29 +12,8 @@
 
 using testing::FakeClock;
 using testing::FakeSystem;
-
-namespace {
-
-const QDateTime Start(QDate(2026, 12, 13), QTime(14, 5, 7));
-
-// The program as start-up leaves it: the main window, built against fakes, and the hidden information windows.
-struct Program {
-    explicit Program(FakeSystem preset = {}, FakeClock fixedClock = FakeClock(Start))
-        : system(std::move(preset))
-        , clock(std::move(fixedClock))
-    {
-        form.setInformationWindows(&infoSw, &autore, &guide);
-    }
-
-    FakeSystem system;
-    FakeClock clock;
-    TForm1 form{system, clock};
-    TFrmInfoSw infoSw;
-    TFrmAutore autore;
-    TForm4 guide;
-};
-
-} // namespace
+using testing::Program;
+using testing::Start;
 
 class TestUnit1 : public QObject {
     Q_OBJECT

@@ -3,6 +3,8 @@
 #include "core/Clock.h"
 #include "system/System.h"
 
+#include <vector>
+
 namespace testing {
 
 /** A clock that starts at a fixed moment and moves on by `step` milliseconds at each reading. */
@@ -19,6 +21,8 @@ public:
         m_next = m_next.addMSecs(m_step);
         return current;
     }
+    /** The next reading returns `next`. */
+    void set(QDateTime next) { m_next = std::move(next); }
     mutable int readings = 0;
 
 private:
@@ -39,11 +43,13 @@ public:
         ++stateQueries;
         return flags;
     }
+    void flashWindow(QWindow* window) override { flashedWindows.push_back(window); }
 
     QStringList addresses;
     std::optional<quint32> flags;
     int ipQueries = 0;
     int stateQueries = 0;
+    std::vector<QWindow*> flashedWindows;
 };
 
 } // namespace testing

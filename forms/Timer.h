@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+namespace forms {
+
+/**
+ * A window's timer, enabled from creation: OnTimer every `interval` ms on the GUI thread, modal loops included.
+ * A wall-clock timer ticks a few milliseconds after each multiple of its interval on the wall clock, so a
+ * one-second timer ticks just after the second changes, re-aligning itself after every tick whatever the
+ * handler took.
+ */
+class TTimer : public QObject {
+    Q_OBJECT
+public:
+    enum class Alignment { None, WallClock };
+
+    TTimer(int interval, Alignment alignment, QObject* parent = nullptr);
+
+    int interval() const { return m_interval; }
+    Alignment alignment() const { return m_alignment; }
+    bool enabled() const { return m_timer.isActive(); }
+    /** Milliseconds until the next tick. */
+    int remaining() const { return m_timer.remainingTime(); }
+
+    /** How long after the wall-clock boundary a wall-clock tick is due. */
+    static constexpr int BoundarySlackMs = 2;
+
+signals:
+    void OnTimer();
+
+private:
+    void arm();
+    void tick();
+
+    int m_interval;
+    Alignment m_alignment;
+    QTimer m_timer;
+};
+
+} // namespace forms
