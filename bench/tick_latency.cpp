@@ -25,6 +25,7 @@ public:
     QStringList getIPs() override { return {}; }
     std::optional<quint32> connectedState() override { return std::nullopt; }
     void flashWindow(QWindow*) override {}
+    QString launch(const core::DialCommand&, QWindow*) override { return {}; }
 };
 
 struct Figures {

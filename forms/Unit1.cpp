@@ -151,6 +151,8 @@ void TForm1::buildLayout()
     Authr1 = named(N1->addAction(QStringLiteral("&Author info")), "Authr1");
     Fendrastoinfo1 = named(N1->addAction(QStringLiteral("Nolvar info")), "Fendrastoinfo1");
     Help1 = named(N1->addAction(QStringLiteral("Help")), "Help1");
+    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
     connect(Close1, &QAction::triggered, this, &TForm1::Close1Click);
     connect(Authr1, &QAction::triggered, this, &TForm1::Authr1Click);
     connect(Fendrastoinfo1, &QAction::triggered, this, &TForm1::Fendrastoinfo1Click);
@@ -220,7 +222,9 @@ void TForm1::Timer1Timer()
     if (!m_disconnectSchedule.tick(scheduledMoment(DateTimePicker1, DateTimePicker2), core::localSecond(now)))
         return;
     Button2->click();
-    forms::ShowMessage(QStringLiteral("you have now been disconnected from the internet"));
+    // A dialer that could not be started has shown why; saying "disconnected" would report a failure as done.
+    if (m_hangUpStarted)
+        forms::ShowMessage(QStringLiteral("you have now been disconnected from the internet"));
     StatusRefresh();
 }
 
@@ -237,6 +241,26 @@ void TForm1::Timer5Timer()
     const QDateTime now = m_clock.now();
     if (m_powerOffSchedule.tick(scheduledMoment(DateTimePicker5, DateTimePicker6), core::localSecond(now)))
         Button3->click();
+}
+
+void TForm1::Button1Click()
+{
+    startDialer(core::connectCommand(edtEntry->text(), edtUser->text(), edtPass->text()));
+}
+
+void TForm1::Button2Click()
+{
+    m_hangUpStarted = startDialer(core::disconnectCommand());
+}
+
+// The dialer is started and left to itself: its outcome shows in the status, not here.
+bool TForm1::startDialer(const core::DialCommand& command)
+{
+    const QString failure = command.refusal.isEmpty() ? m_system.launch(command, windowHandle()) : command.refusal;
+    if (failure.isEmpty())
+        return true;
+    forms::ShowMessage(failure);
+    return false;
 }
 
 void TForm1::Timer2Timer()

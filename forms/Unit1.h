@@ -83,6 +83,10 @@ public slots:
     void Help1Click();
     /** Fills the address label and the connection label. */
     void StatusRefresh();
+    /** Dials the connection named in the fields with the login and password as they stand now. */
+    void Button1Click();
+    /** Hangs up. */
+    void Button2Click();
     void Timer1Timer();
     void Timer2Timer();
     void Timer3Timer();
@@ -95,6 +99,7 @@ private:
     void buildLayout();
     void showModal(QDialog* window);
     void showClock(const QDateTime& now);
+    bool startDialer(const core::DialCommand& command);
 
     os::System& m_system;
     const core::Clock& m_clock;
@@ -103,6 +108,8 @@ private:
     core::Schedule m_disconnectSchedule{0};
     core::Schedule m_connectSchedule{0};
     core::Schedule m_powerOffSchedule{0};
+    // Whether the last Button2Click started the dialer: the disconnect schedule reports only a started hang-up.
+    bool m_hangUpStarted = false;
     QDialog* m_infoSw = nullptr;
     QDialog* m_autore = nullptr;
     QDialog* m_guide = nullptr;

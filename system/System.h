@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/DialCommand.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -32,6 +34,12 @@ public:
      * does nothing for a null window or where there is no taskbar.
      */
     virtual void flashWindow(QWindow* window) = 0;
+
+    /**
+     * Starts the command's program and returns at once, without watching it; `owner` is the window the
+     * program's windows belong to. An empty string when the program started, otherwise why it could not.
+     */
+    virtual QString launch(const core::DialCommand& command, QWindow* owner) = 0;
 };
 
 /** The implementation for the platform this program was built for, bound to the machine's own services. */

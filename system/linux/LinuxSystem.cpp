@@ -1,11 +1,14 @@
 #include "LinuxSystem.h"
 
 #include "Addresses.h"
+#include "Launcher.h"
 #include "LinkState.h"
 #include "NetworkManager.h"
 
 #include "core/ConnectionKind.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QWindow>
 
@@ -33,10 +36,12 @@ std::optional<QString> readText(const QString& path)
 
 } // namespace
 
-LinuxSystem::LinuxSystem(QDBusConnection bus, KernelFiles files, QProcessEnvironment environment)
+LinuxSystem::LinuxSystem(QDBusConnection bus, KernelFiles files, QProcessEnvironment environment,
+                         QString programDirectory)
     : m_bus(std::move(bus))
     , m_files(std::move(files))
     , m_environment(std::move(environment))
+    , m_programDirectory(std::move(programDirectory))
 {}
 
 QStringList LinuxSystem::getIPs()
@@ -63,6 +68,17 @@ void LinuxSystem::flashWindow(QWindow* window)
     // Platforms without a taskbar (offscreen, minimal) ignore the request themselves.
     if (window)
         window->alert(AttentionMarkMs);
+}
+
+QString LinuxSystem::launch(const core::DialCommand& command, QWindow*)
+{
+    // A bare name is one of the project's own programs, installed beside this one; never looked up on PATH.
+    QString program = command.program;
+    if (!program.contains(u'/')) {
+        const QString dir = m_programDirectory.isEmpty() ? QCoreApplication::applicationDirPath() : m_programDirectory;
+        program = QDir(dir).filePath(program);
+    }
+    return startDetached(program, command.arguments, command.standardInput, command.workingDirectory);
 }
 
 std::optional<quint32> LinuxSystem::kernelConnectedState() const

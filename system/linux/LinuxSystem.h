@@ -16,12 +16,15 @@ struct KernelFiles {
 /** NetworkManager on the given bus for the connection state, the kernel where NetworkManager is missing. */
 class LinuxSystem final : public System {
 public:
+    /** `programDirectory` is where the project's own programs are (empty: beside this executable). */
     explicit LinuxSystem(QDBusConnection bus, KernelFiles files = {},
-                         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment());
+                         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment(),
+                         QString programDirectory = {});
 
     QStringList getIPs() override;
     std::optional<quint32> connectedState() override;
     void flashWindow(QWindow* window) override;
+    QString launch(const core::DialCommand& command, QWindow* owner) override;
 
 private:
     std::optional<quint32> kernelConnectedState() const;
@@ -29,6 +32,7 @@ private:
     QDBusConnection m_bus;
     KernelFiles m_files;
     QProcessEnvironment m_environment;
+    QString m_programDirectory;
 };
 
 } // namespace os::nix

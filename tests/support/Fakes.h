@@ -44,12 +44,22 @@ public:
         return flags;
     }
     void flashWindow(QWindow* window) override { flashedWindows.push_back(window); }
+    QString launch(const core::DialCommand& command, QWindow* owner) override
+    {
+        launched.push_back(command);
+        launchOwners.push_back(owner);
+        return launchFailure;
+    }
 
     QStringList addresses;
     std::optional<quint32> flags;
     int ipQueries = 0;
     int stateQueries = 0;
     std::vector<QWindow*> flashedWindows;
+    std::vector<core::DialCommand> launched;
+    std::vector<QWindow*> launchOwners;
+    /** What launch() answers: empty for started. */
+    QString launchFailure;
 };
 
 } // namespace testing

@@ -1,0 +1,151 @@
+#include "Program.h"
+
+#include "forms/Dialogs.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using testing::FakeSystem;
+using testing::Program;
+using testing::Start;
+
+namespace {
+
+const QString Disconnected = QStringLiteral("you have now been disconnected from the internet");
+const QString CannotStart = QStringLiteral("Cannot start /opt/nolvar/nolvar-dial: execv: No such file or directory.");
+
+void fill(TForm1& form, const QString& entry, const QString& user, const QString& password)
+{
+    form.edtEntry->setText(entry);
+    form.edtUser->setText(user);
+    form.edtPass->setText(password);
+}
+
+struct Messages {
+    Messages()
+    {
+        forms::setShowMessageHook([this](const QString& text) { shown << text; });
+    }
+    ~Messages() { forms::setShowMessageHook({}); }
+    QStringList shown;
+};
+
+} // namespace
+
+class TestDial : public QObject {
+    Q_OBJECT
+private slots:
+    void buttonsHandOverTheFields_data();
+    void buttonsHandOverTheFields();
+    void scheduledConnectUsesTheFieldsWhenItFires();
+    void launchFailureIsShown_data();
+    void launchFailureIsShown();
+    void disconnectScheduleReportsAFailureInsteadOfSuccess();
+};
+
+void TestDial::buttonsHandOverTheFields_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+
+    QTest::newRow("Home, anna, no password") << "Home"
+                                             << "anna"
+                                             << "";
+    QTest::newRow("all empty") << ""
+                               << ""
+                               << "";
+    QTest::newRow("blanks, quotes, dashes") << "My \"ISP\" dial up"
+                                            << "-a"
+                                            << " s3cr et\\ ";
+}
+
+void TestDial::buttonsHandOverTheFields()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+
+    Program p;
+    TForm1& form = p.form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    Messages messages;
+    fill(form, entry, user, password);
+
+    QTest::mouseClick(form.Button1, Qt::LeftButton);
+    QTest::mouseClick(form.Button2, Qt::LeftButton);
+
+    QCOMPARE(p.system.launched.size(), 2u);
+    QCOMPARE(p.system.launched[0], core::connectCommand(entry, user, password));
+    QCOMPARE(p.system.launched[0].standardInput, password.toUtf8());
+    QCOMPARE(p.system.launched[1], core::disconnectCommand());
+    QCOMPARE(p.system.launchOwners, std::vector<QWindow*>(2, form.windowHandle()));
+    // Nothing waits for the dialer: no message, no refresh.
+    QCOMPARE(messages.shown, QStringList());
+    QCOMPARE(p.system.ipQueries, 1);
+}
+
+void TestDial::scheduledConnectUsesTheFieldsWhenItFires()
+{
+    Program p;
+    TForm1& form = p.form;
+    fill(form, "Old ISP", "bob", "old");
+    const QDateTime moment = Start.addSecs(60);
+    form.DateTimePicker3->setTimePart(moment.time());
+    form.DateTimePicker4->setDatePart(moment.date());
+
+    fill(form, "New ISP", "anna", "new pw");
+    p.clock.set(moment);
+    form.Timer3Timer();
+
+    QCOMPARE(p.system.launched.size(), 1u);
+    QCOMPARE(p.system.launched[0], core::connectCommand("New ISP", "anna", "new pw"));
+}
+
+void TestDial::launchFailureIsShown_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("connect") << "Button1";
+    QTest::newRow("disconnect") << "Button2";
+}
+
+void TestDial::launchFailureIsShown()
+{
+    QFETCH(QString, button);
+
+    FakeSystem broken;
+    broken.launchFailure = CannotStart;
+    Program p(broken);
+    Messages messages;
+    p.form.findChild<QPushButton*>(button)->click();
+    QCOMPARE(messages.shown, QStringList{CannotStart});
+}
+
+void TestDial::disconnectScheduleReportsAFailureInsteadOfSuccess()
+{
+    FakeSystem broken;
+    broken.launchFailure = CannotStart;
+    Program p(broken);
+    TForm1& form = p.form;
+    const QDateTime moment = Start.addSecs(5);
+    form.DateTimePicker1->setTimePart(moment.time());
+    form.DateTimePicker2->setDatePart(moment.date());
+    Messages messages;
+
+    p.clock.set(moment);
+    form.Timer1Timer();
+    QCOMPARE(messages.shown, QStringList{CannotStart});
+    QCOMPARE(p.system.ipQueries, 2);
+
+    // Once the dialer can be started again, the next hang-up reports success.
+    p.system.launchFailure.clear();
+    form.DateTimePicker1->setTimePart(moment.addSecs(1).time());
+    p.clock.set(moment.addSecs(1));
+    form.Timer1Timer();
+    QCOMPARE(messages.shown, (QStringList{CannotStart, Disconnected}));
+}
+
+QTEST_MAIN(TestDial)
+#include "tst_dial.moc"
