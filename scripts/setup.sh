@@ -54,3 +54,21 @@ screenshot_window() {
     sleep 1 # let the first paint land
     import -window "$wid" "$file"
 }
+
+# nmcli without the NetworkManager service, for the tests that run the dialer against a mocked NetworkManager:
+# extracted from its Debian package into build/nmcli, never installed (installing the package would start the
+# service). Its library, libnm0, is a plain library package.
+fetch_nmcli() {
+    local dest="$nolvar_root/build/nmcli"
+    [ -x "$dest/usr/bin/nmcli" ] && return 0
+    ensure_packages libnm0 libreadline8
+    local tmp
+    tmp=$(mktemp -d)
+    chmod 755 "$tmp" # apt's download user must be able to write here
+    (cd "$tmp" && apt-get download -qq network-manager >/dev/null 2>&1) || {
+        apt-get update -qq && (cd "$tmp" && apt-get download -qq network-manager >/dev/null 2>&1)
+    } || { echo "Cannot download the network-manager package for nmcli" >&2; rm -rf "$tmp"; return 1; }
+    mkdir -p "$dest"
+    dpkg-deb -x "$tmp"/network-manager_*.deb "$dest"
+    rm -rf "$tmp"
+}

@@ -1,0 +1,113 @@
+// Starting the dialer on Linux: the fields as arguments, the password only on standard input, never waited for.
+#include "core/DialCommand.h"
+#include "system/linux/LinuxSystem.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <unistd.h>
+
+namespace {
+
+const QByteArray Password = "Pw-7f3a9 c41d";
+
+// A stand-in dialer: records its arguments and input, then waits to be released so it can be looked at.
+const char* const RecordingDialer = R"(#!/bin/sh
+dir=$(dirname "$0")
+for a in "$@"; do printf '%s\n' "$a"; done > "$dir/args"
+cat > "$dir/input"
+echo $$ > "$dir/pid"
+while [ ! -e "$dir/release" ]; do sleep 0.05; done
+)";
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeProgram(const QString& path, const QByteArray& text, QFile::Permissions permissions)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    file.close();
+    QVERIFY(file.setPermissions(permissions));
+}
+
+} // namespace
+
+class TestLauncher : public QObject {
+    Q_OBJECT
+private slots:
+    void passwordNeverOnACommandLineOrEnvironment();
+    void cannotStart_data();
+    void cannotStart();
+};
+
+void TestLauncher::passwordNeverOnACommandLineOrEnvironment()
+{
+    QTemporaryDir dir;
+    writeProgram(dir.filePath("nolvar-dial"), RecordingDialer, QFile::ReadOwner | QFile::ExeOwner);
+    os::nix::LinuxSystem system(QDBusConnection(QString()), {}, QProcessEnvironment::systemEnvironment(), dir.path());
+
+    const QString entry = "My ISP; rm -rf ~ \"x\"";
+    const core::DialCommand command = core::connectCommand(entry, "-anna", QString::fromUtf8(Password));
+    QCOMPARE(system.launch(command, nullptr), QString());
+
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir.filePath("pid")) && !readAll(dir.filePath("pid")).isEmpty(), 10000);
+    const QByteArray pid = readAll(dir.filePath("pid")).trimmed();
+    QCOMPARE(readAll(dir.filePath("input")), Password);
+    QCOMPARE(readAll(dir.filePath("args")), "connect\n--\n" + entry.toUtf8() + "\n-anna\n");
+
+    // While it runs, no process shows the password in its command line or environment.
+    int looked = 0;
+    for (const QString& proc : QDir("/proc").entryList(QDir::Dirs)) {
+        if (proc.toInt() <= 0)
+            continue;
+        for (const char* what : {"cmdline", "environ"}) {
+            const QByteArray text = readAll("/proc/" + proc + '/' + what);
+            QVERIFY2(!text.contains(Password), qPrintable("/proc/" + proc + '/' + what));
+        }
+        ++looked;
+    }
+    QVERIFY(looked > 1);
+    // Not a child of this program: it is not waited for, and not killed or left behind as a zombie of ours.
+    const QByteArray status = readAll("/proc/" + pid + "/status");
+    const qsizetype at = status.indexOf("PPid:");
+    QVERIFY(at >= 0);
+    QVERIFY(status.mid(at + 5).trimmed().split('\n').value(0).toLongLong() != ::getpid());
+
+    QFile release(dir.filePath("release"));
+    QVERIFY(release.open(QIODevice::WriteOnly));
+    release.close();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !QFile::exists("/proc/" + pid + "/cmdline") || readAll("/proc/" + pid + "/cmdline").isEmpty(), 10000);
+}
+
+void TestLauncher::cannotStart_data()
+{
+    QTest::addColumn<bool>("present");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing") << false << "No such file or directory";
+    QTest::newRow("not executable") << true << "Permission denied";
+}
+
+void TestLauncher::cannotStart()
+{
+    QFETCH(bool, present);
+    QFETCH(QString, reason);
+
+    QTemporaryDir dir;
+    if (present)
+        writeProgram(dir.filePath("nolvar-dial"), RecordingDialer, QFile::ReadOwner | QFile::WriteOwner);
+    os::nix::LinuxSystem system(QDBusConnection(QString()), {}, QProcessEnvironment::systemEnvironment(), dir.path());
+    const QString failure = system.launch(core::disconnectCommand(), nullptr);
+    QVERIFY2(failure.contains(dir.filePath("nolvar-dial")) && failure.contains(reason), qPrintable(failure));
+    QVERIFY(!QFile::exists(dir.filePath("args")));
+}
+
+QTEST_GUILESS_MAIN(TestLauncher)
+#include "tst_launcher.moc"
