@@ -26,6 +26,10 @@ public:
     std::optional<quint32> connectedState() override { return std::nullopt; }
     void flashWindow(QWindow*) override {}
     QString launch(const core::DialCommand&, QWindow*) override { return {}; }
+    bool TimedShutDown(const QString&, const QString&, quint16, bool, bool, const os::ReportFailure&) override
+    {
+        return true;
+    }
 };
 
 struct Figures {

@@ -153,6 +153,7 @@ void TForm1::buildLayout()
     Help1 = named(N1->addAction(QStringLiteral("Help")), "Help1");
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
     connect(Close1, &QAction::triggered, this, &TForm1::Close1Click);
     connect(Authr1, &QAction::triggered, this, &TForm1::Authr1Click);
     connect(Fendrastoinfo1, &QAction::triggered, this, &TForm1::Fendrastoinfo1Click);
@@ -251,6 +252,15 @@ void TForm1::Button1Click()
 void TForm1::Button2Click()
 {
     m_hangUpStarted = startDialer(core::disconnectCommand());
+}
+
+// This machine, and a power-off: what the button says.
+void TForm1::Button3Click()
+{
+    const bool accepted = m_system.TimedShutDown(os::LocalComputer, QStringLiteral("you have to shutdown"), 30, true,
+                                                 false, [](const QString& failure) { forms::ShowMessage(failure); });
+    if (!accepted)
+        forms::ShowMessage(QStringLiteral("function failed..."));
 }
 
 // The dialer is started and left to itself: its outcome shows in the status, not here.

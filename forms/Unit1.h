@@ -87,6 +87,8 @@ public slots:
     void Button1Click();
     /** Hangs up. */
     void Button2Click();
+    /** Asks the system to power this PC off in 30 seconds. */
+    void Button3Click();
     void Timer1Timer();
     void Timer2Timer();
     void Timer3Timer();

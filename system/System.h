@@ -5,12 +5,19 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 class QWindow;
 
 namespace os {
+
+/** Shows a failure to the user and returns once it has been read. */
+using ReportFailure = std::function<void(const QString& message)>;
+
+/** The Computer of TimedShutDown that names the machine this program runs on. */
+inline const QString LocalComputer;
 
 /** The operating-system services the windows use; one implementation per platform, chosen by the build. */
 class System {
@@ -40,6 +47,15 @@ public:
      * program's windows belong to. An empty string when the program started, otherwise why it could not.
      */
     virtual QString launch(const core::DialCommand& command, QWindow* owner) = 0;
+
+    /**
+     * Asks the system to shut `Computer` down (restart it when `Reboot`) in `Time` seconds with the notice `Msg`,
+     * closing applications without asking them when `Force`. First obtains the right to do so in three steps; a
+     * step that fails is reported through `report` (which returns once the user has read it) and passed over,
+     * and the request is made in every case. True when the system accepted the request.
+     */
+    virtual bool TimedShutDown(const QString& Computer, const QString& Msg, quint16 Time, bool Force, bool Reboot,
+                               const ReportFailure& report) = 0;
 };
 
 /** The implementation for the platform this program was built for, bound to the machine's own services. */

@@ -14,7 +14,12 @@ inline const QString NMActiveInterface = QStringLiteral("org.freedesktop.Network
 inline const QString NMSettingsConnectionInterface =
     QStringLiteral("org.freedesktop.NetworkManager.Settings.Connection");
 
-// NetworkManager keeps each call short: a hung service must not freeze the window.
+inline const QString LoginService = QStringLiteral("org.freedesktop.login1");
+inline const QString LoginPath = QStringLiteral("/org/freedesktop/login1");
+inline const QString LoginManagerInterface = QStringLiteral("org.freedesktop.login1.Manager");
+inline const QString PeerInterface = QStringLiteral("org.freedesktop.DBus.Peer");
+
+// Each call is kept short: a hung service must not freeze the window.
 constexpr int CallTimeoutMs = 1000;
 
 } // namespace os::dbus

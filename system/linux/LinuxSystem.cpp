@@ -3,6 +3,7 @@
 #include "Addresses.h"
 #include "Launcher.h"
 #include "LinkState.h"
+#include "Logind.h"
 #include "NetworkManager.h"
 
 #include "core/ConnectionKind.h"
@@ -79,6 +80,12 @@ QString LinuxSystem::launch(const core::DialCommand& command, QWindow*)
         program = QDir(dir).filePath(program);
     }
     return startDetached(program, command.arguments, command.standardInput, command.workingDirectory);
+}
+
+bool LinuxSystem::TimedShutDown(const QString& Computer, const QString& Msg, quint16 Time, bool Force, bool Reboot,
+                                const ReportFailure& report)
+{
+    return timedShutDown(m_bus, {Computer, Msg, Time, Force, Reboot}, report);
 }
 
 std::optional<quint32> LinuxSystem::kernelConnectedState() const

@@ -25,6 +25,8 @@ public:
     std::optional<quint32> connectedState() override;
     void flashWindow(QWindow* window) override;
     QString launch(const core::DialCommand& command, QWindow* owner) override;
+    bool TimedShutDown(const QString& Computer, const QString& Msg, quint16 Time, bool Force, bool Reboot,
+                       const ReportFailure& report) override;
 
 private:
     std::optional<quint32> kernelConnectedState() const;

@@ -44,6 +44,14 @@ public:
         return flags;
     }
     void flashWindow(QWindow* window) override { flashedWindows.push_back(window); }
+    bool TimedShutDown(const QString& Computer, const QString& Msg, quint16 Time, bool Force, bool Reboot,
+                       const os::ReportFailure& report) override
+    {
+        shutdowns.push_back({Computer, Msg, Time, Force, Reboot});
+        for (const QString& failure : shutdownReports)
+            report(failure);
+        return shutdownAccepted;
+    }
     QString launch(const core::DialCommand& command, QWindow* owner) override
     {
         launched.push_back(command);
@@ -56,6 +64,18 @@ public:
     int ipQueries = 0;
     int stateQueries = 0;
     std::vector<QWindow*> flashedWindows;
+    struct Shutdown {
+        QString computer;
+        QString message;
+        quint16 seconds;
+        bool force;
+        bool reboot;
+        friend bool operator==(const Shutdown&, const Shutdown&) = default;
+    };
+    std::vector<Shutdown> shutdowns;
+    /** What TimedShutDown reports, in order, and answers. */
+    QStringList shutdownReports;
+    bool shutdownAccepted = true;
     std::vector<core::DialCommand> launched;
     std::vector<QWindow*> launchOwners;
     /** What launch() answers: empty for started. */

@@ -1,0 +1,73 @@
+#include "Logind.h"
+
+#include "DBusNames.h"
+
+#include <QDBusMessage>
+#include <QDateTime>
+#include <QSysInfo>
+
+namespace os::nix {
+
+namespace {
+
+// Long enough for a user to answer polkit's password prompt.
+constexpr int AuthenticationTimeoutMs = 120000;
+
+QDBusMessage call(const QDBusConnection& bus, const QString& interface, const QString& method,
+                  const QVariantList& arguments = {}, bool interactive = false)
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(dbus::LoginService, dbus::LoginPath, interface, method);
+    message.setArguments(arguments);
+    message.setInteractiveAuthorizationAllowed(interactive);
+    // Timers keep ticking meanwhile: the clock and the other schedules do not stop for logind.
+    return bus.call(message, QDBus::BlockWithGui, interactive ? AuthenticationTimeoutMs : dbus::CallTimeoutMs);
+}
+
+bool succeeded(const QDBusMessage& reply)
+{
+    return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+// logind serves only the machine it runs on.
+bool isLocal(const QString& computer)
+{
+    QString name = computer;
+    while (name.startsWith(u'\\'))
+        name.remove(0, 1);
+    return name.isEmpty() || name.compare(QSysInfo::machineHostName(), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+bool timedShutDown(const QDBusConnection& bus, const ShutdownRequest& request, const ReportFailure& report)
+{
+    bool mayAsk = false;
+    if (!bus.isConnected() || !succeeded(call(bus, dbus::PeerInterface, QStringLiteral("Ping")))) {
+        report(QStringLiteral("Cannot open process token."));
+    } else {
+        const QDBusMessage can = call(bus, dbus::LoginManagerInterface,
+                                      request.reboot ? QStringLiteral("CanReboot") : QStringLiteral("CanPowerOff"));
+        const QString answer = succeeded(can) ? can.arguments().value(0).toString() : QString();
+        if (answer.isEmpty() || answer == u"na") {
+            report(QStringLiteral("Cannot find privilege value."));
+        } else if (answer == u"no") {
+            report(QStringLiteral("Error adjusting process privileges."));
+        } else {
+            // "challenge": logind asks the user for a password where its policy says so.
+            mayAsk = answer == u"challenge";
+        }
+    }
+
+    if (!isLocal(request.computer) || !bus.isConnected())
+        return false;
+    // logind ends the sessions itself when the time comes, so `force` has nothing to map to here.
+    call(bus, dbus::LoginManagerInterface, QStringLiteral("SetWallMessage"), {request.message, true});
+    const qint64 at = (QDateTime::currentMSecsSinceEpoch() + qint64(request.seconds) * 1000) * 1000;
+    const QDBusMessage scheduled =
+        call(bus, dbus::LoginManagerInterface, QStringLiteral("ScheduleShutdown"),
+             {request.reboot ? QStringLiteral("reboot") : QStringLiteral("poweroff"), QVariant::fromValue(quint64(at))},
+             mayAsk);
+    return succeeded(scheduled);
+}
+
+} // namespace os::nix

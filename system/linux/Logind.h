@@ -1,0 +1,24 @@
+#pragma once
+
+#include "system/System.h"
+
+#include <QDBusConnection>
+
+namespace os::nix {
+
+struct ShutdownRequest {
+    QString computer;
+    QString message;
+    quint16 seconds = 0;
+    bool force = false;
+    bool reboot = false;
+};
+
+/**
+ * The shutdown request through systemd-logind: reaching logind stands for opening the process token, asking
+ * CanPowerOff (CanReboot) for looking up the privilege, and its answer for adjusting it; then the wall message
+ * and ScheduleShutdown. True when logind accepted the schedule.
+ */
+bool timedShutDown(const QDBusConnection& bus, const ShutdownRequest& request, const ReportFailure& report);
+
+} // namespace os::nix

@@ -1,0 +1,55 @@
+'''logind mock for Nolvar's tests: the stock template plus the scheduled shutdown.
+
+Adds ScheduleShutdown, CancelScheduledShutdown and SetWallMessage with the
+ScheduledShutdown, WallMessage and EnableWallMessages properties they change.
+Parameters besides the stock ones: "CanPowerOffError" and "CanRebootError"
+make those questions fail; "ScheduleShutdownError" makes ScheduleShutdown
+refuse with that message. The stock PowerOff and Reboot stay, recorded, so a
+test can prove they were never called.
+'''
+
+import dbus
+from dbusmock.templates import logind as stock
+from dbusmock.templates.logind import *  # noqa: F401,F403 -- the stock names, re-exported
+
+_stock_load = stock.load
+
+_DENIED = 'org.freedesktop.DBus.Error.AccessDenied'
+
+
+def _fail(message):
+    def refuse(_self, *_args):
+        raise dbus.exceptions.DBusException(message, name=_DENIED)
+    return refuse
+
+
+def _schedule(manager, kind, usec):
+    manager.Set(MAIN_IFACE, 'ScheduledShutdown', dbus.Struct((kind, dbus.UInt64(usec)), signature='st'))
+
+
+def _cancel(manager):
+    scheduled = manager.Get(MAIN_IFACE, 'ScheduledShutdown')
+    manager.Set(MAIN_IFACE, 'ScheduledShutdown', dbus.Struct(('', dbus.UInt64(0)), signature='st'))
+    return bool(scheduled[0])
+
+
+def _set_wall_message(manager, text, enable):
+    manager.Set(MAIN_IFACE, 'WallMessage', text)
+    manager.Set(MAIN_IFACE, 'EnableWallMessages', enable)
+
+
+def load(mock, parameters):
+    _stock_load(mock, parameters)
+    manager = mock  # the template's main object
+    manager.AddProperties(MAIN_IFACE, dbus.Dictionary({
+        'ScheduledShutdown': dbus.Struct(('', dbus.UInt64(0)), signature='st'),
+        'WallMessage': '',
+        'EnableWallMessages': False,
+    }, signature='sv'))
+    refusal = parameters.get('ScheduleShutdownError')
+    manager.AddMethod(MAIN_IFACE, 'ScheduleShutdown', 'st', '', _fail(refusal) if refusal else _schedule)
+    manager.AddMethod(MAIN_IFACE, 'CancelScheduledShutdown', '', 'b', _cancel)
+    manager.AddMethod(MAIN_IFACE, 'SetWallMessage', 'sb', '', _set_wall_message)
+    for question in ('CanPowerOff', 'CanReboot'):
+        if parameters.get(question + 'Error'):
+            manager.AddMethod(MAIN_IFACE, question, '', 's', _fail(question + ' failed'))
