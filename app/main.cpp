@@ -21,7 +21,7 @@ int main(int, char* argv[])
 
     TForm1 Form1(*system, clock);
     TFrmInfoSw FrmInfoSw;
-    TFrmAutore FrmAutore;
+    TFrmAutore FrmAutore(*system);
     TForm4 Form4;
     Form1.setInformationWindows(&FrmInfoSw, &FrmAutore, &Form4);
 

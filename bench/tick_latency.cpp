@@ -26,6 +26,7 @@ public:
     std::optional<quint32> connectedState() override { return std::nullopt; }
     void flashWindow(QWindow*) override {}
     QString launch(const core::DialCommand&, QWindow*) override { return {}; }
+    void openLink(const QString&, QWindow*) override {}
     bool TimedShutDown(const QString&, const QString&, quint16, bool, bool, const os::ReportFailure&) override
     {
         return true;

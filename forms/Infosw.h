@@ -1,11 +1,21 @@
 #pragma once
 
-#include <QDialog>
+#include "forms/InfoWindow.h"
 
-/** The software information with the usage licence; shown modally from the "&?" menu and hidden, never rebuilt, when
- * closed. */
-class TFrmInfoSw : public QDialog {
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+/** The software information with the usage licence; shown modally from the "&?" menu, hidden when closed. */
+class TFrmInfoSw : public forms::InfoWindow {
     Q_OBJECT
 public:
     explicit TFrmInfoSw(QWidget* parent = nullptr);
+
+    QLabel* Label1;
+    QPlainTextEdit* Memo1;
+    QPushButton* OKButton;
+
+public slots:
+    void FormCreate();
 };

@@ -1,10 +1,16 @@
 #pragma once
 
-#include <QDialog>
+#include "forms/InfoWindow.h"
 
-/** The short guide; shown modally from the "&?" menu and hidden, never rebuilt, when closed. */
-class TForm4 : public QDialog {
+class QPlainTextEdit;
+class QPushButton;
+
+/** The guide; shown modally from the "&?" menu and hidden, never rebuilt, when closed. */
+class TForm4 : public forms::InfoWindow {
     Q_OBJECT
 public:
     explicit TForm4(QWidget* parent = nullptr);
+
+    QPlainTextEdit* Memo1;
+    QPushButton* BitBtn1;
 };

@@ -48,6 +48,9 @@ public:
      */
     virtual QString launch(const core::DialCommand& command, QWindow* owner) = 0;
 
+    /** Hands a link (such as "mailto:...") to the desktop's handler for it and returns at once. */
+    virtual void openLink(const QString& link, QWindow* owner) = 0;
+
     /**
      * Asks the system to shut `Computer` down (restart it when `Reboot`) in `Time` seconds with the notice `Msg`,
      * closing applications without asking them when `Force`. First obtains the right to do so in three steps; a

@@ -9,8 +9,10 @@
 #include "core/ConnectionKind.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QUrl>
 #include <QWindow>
 
 namespace os {
@@ -80,6 +82,12 @@ QString LinuxSystem::launch(const core::DialCommand& command, QWindow*)
         program = QDir(dir).filePath(program);
     }
     return startDetached(program, command.arguments, command.standardInput, command.workingDirectory);
+}
+
+void LinuxSystem::openLink(const QString& link, QWindow*)
+{
+    // Qt hands the link to xdg-open (or the desktop portal) without waiting for the program that opens it.
+    QDesktopServices::openUrl(QUrl(link));
 }
 
 bool LinuxSystem::TimedShutDown(const QString& Computer, const QString& Msg, quint16 Time, bool Force, bool Reboot,

@@ -25,6 +25,7 @@ public:
     std::optional<quint32> connectedState() override;
     void flashWindow(QWindow* window) override;
     QString launch(const core::DialCommand& command, QWindow* owner) override;
+    void openLink(const QString& link, QWindow* owner) override;
     bool TimedShutDown(const QString& Computer, const QString& Msg, quint16 Time, bool Force, bool Reboot,
                        const ReportFailure& report) override;
 

@@ -24,7 +24,7 @@ template <typename ClockT> struct BasicProgram {
     ClockT clock;
     TForm1 form{system, clock};
     TFrmInfoSw infoSw;
-    TFrmAutore autore;
+    TFrmAutore autore{system};
     TForm4 guide;
 };
 

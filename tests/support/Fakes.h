@@ -44,6 +44,11 @@ public:
         return flags;
     }
     void flashWindow(QWindow* window) override { flashedWindows.push_back(window); }
+    void openLink(const QString& link, QWindow* owner) override
+    {
+        openedLinks << link;
+        linkOwners.push_back(owner);
+    }
     bool TimedShutDown(const QString& Computer, const QString& Msg, quint16 Time, bool Force, bool Reboot,
                        const os::ReportFailure& report) override
     {
@@ -64,6 +69,8 @@ public:
     int ipQueries = 0;
     int stateQueries = 0;
     std::vector<QWindow*> flashedWindows;
+    QStringList openedLinks;
+    std::vector<QWindow*> linkOwners;
     struct Shutdown {
         QString computer;
         QString message;
