@@ -7,6 +7,7 @@
 #include "system/System.h"
 
 #include <QApplication>
+#include <QIcon>
 
 int main(int, char* argv[])
 {
@@ -15,6 +16,12 @@ int main(int, char* argv[])
     QApplication application(qtArgc, argv);
     QApplication::setApplicationName(QStringLiteral("Vimbrel"));
     forms::loadDesignFonts();
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/nolvar-%1.png").arg(size), QSize(size, size));
+    QApplication::setWindowIcon(icon);
+    // Lets Wayland desktops match the window with the installed desktop entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("nolvar"));
 
     core::SystemClock clock;
     const std::unique_ptr<os::System> system = os::createSystem();

@@ -35,7 +35,7 @@ TFrmAutore::TFrmAutore(os::System& system, QWidget* parent)
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
 
     Label1 = label(Panel1, "Label1", 16, 24, QStringLiteral("The Nolvar developers"));
-    Label2 = label(Panel1, "Label2", 16, 56, QStringLiteral("Copyright (C) 2026 The Nolvar developers"));
+    Label2 = label(Panel1, "Label2", 16, 56, QStringLiteral("\u00a9 2026 The Nolvar developers"));
     Label3 = label(Panel1, "Label3", 16, 88, QStringLiteral("Send me an e-mail"));
     QFont linkFont = forms::designFont(16, true);
     linkFont.setUnderline(true);

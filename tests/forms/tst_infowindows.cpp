@@ -1,7 +1,10 @@
 #include "Program.h"
 
+#include "forms/Look.h"
+
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFrame>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -40,6 +43,7 @@ void whileModal(QObject* context, QDialog* window, std::function<void()> action)
 class TestInfoWindows : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { forms::loadDesignFonts(); }
     void windows_data();
     void windows();
     void components_data();
@@ -85,6 +89,13 @@ void TestInfoWindows::windows()
     QVERIFY(!w->font().bold());
     // Sizeable.
     QVERIFY(w->minimumSize() != w->maximumSize());
+
+    // A picture of each window for people to compare with the design.
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QDir().mkpath(NOLVAR_SCREENSHOT_DIR);
+    QVERIFY(w->grab().save(QStringLiteral(NOLVAR_SCREENSHOT_DIR "/%1.png").arg(name)));
+    w->hide();
 }
 
 void TestInfoWindows::components_data()
@@ -262,7 +273,7 @@ void TestInfoWindows::mailLink()
     QCOMPARE(autore.Label3->palette().color(QPalette::WindowText),
              autore.palette().color(QPalette::Active, QPalette::Highlight));
     QCOMPARE(autore.Label1->text(), "The Nolvar developers");
-    QVERIFY(autore.Label2->text().startsWith("Copyright"));
+    QVERIFY(autore.Label2->text().startsWith(QString::fromUtf8("\xc2\xa9 2026")));
 
     QTest::mouseClick(autore.Label3, Qt::LeftButton);
     QCOMPARE(p.system.openedLinks, QStringList{"mailto:" + TFrmAutore::mailAddress()});
