@@ -2,6 +2,8 @@
 
 #include <QProcess>
 
+#include <cerrno>
+
 #include <fcntl.h>
 #include <unistd.h>
 
