@@ -62,13 +62,15 @@ fetch_nmcli() {
     local dest="$nolvar_root/build/nmcli"
     [ -x "$dest/usr/bin/nmcli" ] && return 0
     ensure_packages libnm0 libreadline8
-    local tmp
-    tmp=$(mktemp -d)
-    chmod 755 "$tmp" # apt's download user must be able to write here
-    (cd "$tmp" && apt-get download -qq network-manager >/dev/null 2>&1) || {
-        apt-get update -qq && (cd "$tmp" && apt-get download -qq network-manager >/dev/null 2>&1)
-    } || { echo "Cannot download the network-manager package for nmcli" >&2; rm -rf "$tmp"; return 1; }
+    # The package is kept between runs, so a fresh clone does not need the network again.
+    local cache="${XDG_CACHE_HOME:-$HOME/.cache}/nolvar"
+    mkdir -p "$cache"
+    chmod 755 "$cache" # apt's download user must be able to write here
+    if ! ls "$cache"/network-manager_*.deb >/dev/null 2>&1; then
+        (cd "$cache" && apt-get download -qq network-manager >/dev/null 2>&1) || {
+            apt-get update -qq && (cd "$cache" && apt-get download -qq network-manager >/dev/null 2>&1)
+        } || { echo "Cannot download the network-manager package for nmcli" >&2; return 1; }
+    fi
     mkdir -p "$dest"
-    dpkg-deb -x "$tmp"/network-manager_*.deb "$dest"
-    rm -rf "$tmp"
+    dpkg-deb -x "$(ls "$cache"/network-manager_*.deb | tail -n 1)" "$dest"
 }
