@@ -1,5 +1,7 @@
 #include "Infosw.h"
 
+#include "forms/Look.h"
+
 #include <QLabel>
 
 namespace {
@@ -61,10 +63,7 @@ QStringList licenceLines()
 TFrmInfoSw::TFrmInfoSw(QWidget* parent)
     : InfoWindow("FrmInfoSw", QStringLiteral("Fendrasto info"), {785, 423}, parent)
 {
-    Label1 = new QLabel(QStringLiteral("Nolvar Vers 1.0"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->move(8, 8);
-    Label1->adjustSize();
+    Label1 = forms::makeLabel(this, "Label1", 8, 8, QStringLiteral("Nolvar Vers 1.0"));
     Memo1 = addMemo("Memo1", {8, 27, 769, 358}, licenceLines());
     OKButton = addOkButton("OKButton", 335, 391);
     FormCreate();

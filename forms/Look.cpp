@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
+#include <QLabel>
 #include <QPalette>
 #include <QWidget>
 
@@ -27,6 +28,18 @@ QFont designFont(int pixelSize, bool bold)
     font.setPixelSize(pixelSize);
     font.setBold(bold);
     return font;
+}
+
+QLabel* makeLabel(QWidget* parent, const char* name, int x, int y, const QString& text, bool bold)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setTextFormat(Qt::PlainText);
+    if (bold)
+        label->setFont(designFont(11, true));
+    label->move(x, y);
+    label->adjustSize();
+    return label;
 }
 
 void applyDesignLook(QWidget* window)

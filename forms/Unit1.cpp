@@ -15,6 +15,7 @@
 #include <QProxyStyle>
 #include <QPushButton>
 
+using forms::makeLabel;
 using forms::TDateTimePicker;
 
 namespace {
@@ -34,17 +35,6 @@ void setCaption(QLabel* label, const QString& text)
 {
     label->setText(text);
     label->adjustSize();
-}
-
-QLabel* makeLabel(QWidget* parent, const char* name, int x, int y, const QString& text, bool bold = false)
-{
-    auto* label = named(new QLabel(parent), name);
-    label->setTextFormat(Qt::PlainText);
-    if (bold)
-        label->setFont(forms::designFont(11, true));
-    label->move(x, y);
-    setCaption(label, text);
-    return label;
 }
 
 // The moment a schedule's pickers name, to the second: the date picker's date at the time picker's time of day.

@@ -11,20 +11,6 @@
 #define NOLVAR_MAIL_ADDRESS "nolvar@example.org"
 #endif
 
-namespace {
-
-QLabel* label(QWidget* parent, const char* name, int x, int y, const QString& text)
-{
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setTextFormat(Qt::PlainText);
-    l->move(x, y);
-    l->adjustSize();
-    return l;
-}
-
-} // namespace
-
 TFrmAutore::TFrmAutore(os::System& system, QWidget* parent)
     : InfoWindow("FrmAutore", QStringLiteral("Autor Info"), {370, 206}, parent)
     , m_system(system)
@@ -34,9 +20,9 @@ TFrmAutore::TFrmAutore(os::System& system, QWidget* parent)
     Panel1->setGeometry(72, 19, 233, 150);
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
 
-    Label1 = label(Panel1, "Label1", 16, 24, QStringLiteral("The Nolvar developers"));
-    Label2 = label(Panel1, "Label2", 16, 56, QStringLiteral("\u00a9 2026 The Nolvar developers"));
-    Label3 = label(Panel1, "Label3", 16, 88, QStringLiteral("Send me an e-mail"));
+    Label1 = forms::makeLabel(Panel1, "Label1", 16, 24, QStringLiteral("The Nolvar developers"));
+    Label2 = forms::makeLabel(Panel1, "Label2", 16, 56, QStringLiteral("\u00a9 2026 The Nolvar developers"));
+    Label3 = forms::makeLabel(Panel1, "Label3", 16, 88, QStringLiteral("Send me an e-mail"));
     QFont linkFont = forms::designFont(16, true);
     linkFont.setUnderline(true);
     Label3->setFont(linkFont);

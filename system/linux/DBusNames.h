@@ -11,6 +11,8 @@ inline const QString NMService = QStringLiteral("org.freedesktop.NetworkManager"
 inline const QString NMPath = QStringLiteral("/org/freedesktop/NetworkManager");
 inline const QString NMInterface = QStringLiteral("org.freedesktop.NetworkManager");
 inline const QString NMActiveInterface = QStringLiteral("org.freedesktop.NetworkManager.Connection.Active");
+inline const QString NMSettingsPath = QStringLiteral("/org/freedesktop/NetworkManager/Settings");
+inline const QString NMSettingsInterface = QStringLiteral("org.freedesktop.NetworkManager.Settings");
 inline const QString NMSettingsConnectionInterface =
     QStringLiteral("org.freedesktop.NetworkManager.Settings.Connection");
 

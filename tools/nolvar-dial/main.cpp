@@ -7,6 +7,8 @@
 // the password as its secret; disconnect takes down the primary connection. Exit 0 on success; otherwise a
 // one-line reason on standard error and in the system log.
 
+#include "system/linux/DBusNames.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -25,13 +27,10 @@ namespace {
 
 using Settings = QMap<QString, QVariantMap>;
 
-const QString NM = QStringLiteral("org.freedesktop.NetworkManager");
-const QString NMPath = QStringLiteral("/org/freedesktop/NetworkManager");
-const QString SettingsPath = QStringLiteral("/org/freedesktop/NetworkManager/Settings");
-const QString SettingsIface = QStringLiteral("org.freedesktop.NetworkManager.Settings");
-const QString ProfileIface = QStringLiteral("org.freedesktop.NetworkManager.Settings.Connection");
-const QString PropertiesIface = QStringLiteral("org.freedesktop.DBus.Properties");
-constexpr int CallTimeoutMs = 5000;
+using namespace os::dbus;
+
+// NetworkManager may take a while to list many profiles; this tool has no window to keep responsive.
+constexpr int ToolCallTimeoutMs = 5000;
 constexpr int ActivationTimeoutMs = 120000;
 
 enum Exit {
@@ -55,14 +54,14 @@ int fail(Exit code, const QString& reason)
 QDBusMessage call(const QDBusConnection& bus, const QString& path, const QString& iface, const QString& method,
                   const QVariantList& arguments = {})
 {
-    QDBusMessage message = QDBusMessage::createMethodCall(NM, path, iface, method);
+    QDBusMessage message = QDBusMessage::createMethodCall(NMService, path, iface, method);
     message.setArguments(arguments);
-    return bus.call(message, QDBus::Block, CallTimeoutMs);
+    return bus.call(message, QDBus::Block, ToolCallTimeoutMs);
 }
 
 bool networkManagerRunning(const QDBusConnection& bus)
 {
-    return bus.isConnected() && bus.interface()->isServiceRegistered(NM).value();
+    return bus.isConnected() && bus.interface()->isServiceRegistered(NMService).value();
 }
 
 struct Profile {
@@ -75,11 +74,11 @@ struct Profile {
 // Matched on the exact id, so nothing in the name is read as an nmcli keyword or option.
 std::optional<Profile> findProfile(const QDBusConnection& bus, const QString& id)
 {
-    const QDBusReply<QList<QDBusObjectPath>> paths = call(bus, SettingsPath, SettingsIface, "ListConnections");
+    const QDBusReply<QList<QDBusObjectPath>> paths = call(bus, NMSettingsPath, NMSettingsInterface, "ListConnections");
     if (!paths.isValid())
         return std::nullopt;
     for (const QDBusObjectPath& path : paths.value()) {
-        const QDBusReply<Settings> settings = call(bus, path.path(), ProfileIface, "GetSettings");
+        const QDBusReply<Settings> settings = call(bus, path.path(), NMSettingsConnectionInterface, "GetSettings");
         if (!settings.isValid())
             continue;
         const QVariantMap connection = settings.value().value("connection");
@@ -211,12 +210,12 @@ int disconnectPrimary()
     if (!networkManagerRunning(bus))
         return fail(NoNetworkManager, QStringLiteral("NetworkManager is not running"));
     const QDBusReply<QDBusVariant> primary =
-        call(bus, NMPath, PropertiesIface, "Get", {NM, QStringLiteral("PrimaryConnection")});
+        call(bus, NMPath, PropertiesInterface, "Get", {NMService, QStringLiteral("PrimaryConnection")});
     const QString path = primary.isValid() ? primary.value().variant().value<QDBusObjectPath>().path() : QString();
     if (path.isEmpty() || path == "/")
         return fail(NoSuchConnection, QStringLiteral("no connection is up"));
     const QDBusMessage reply =
-        call(bus, NMPath, NM, "DeactivateConnection", {QVariant::fromValue(QDBusObjectPath(path))});
+        call(bus, NMPath, NMInterface, "DeactivateConnection", {QVariant::fromValue(QDBusObjectPath(path))});
     if (reply.type() == QDBusMessage::ErrorMessage)
         return fail(Refused,
                     QStringLiteral("NetworkManager did not take the connection down: %1").arg(reply.errorMessage()));
