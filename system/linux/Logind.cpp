@@ -2,6 +2,8 @@
 
 #include "DBusNames.h"
 
+#include "system/ShutdownMessages.h"
+
 #include <QDBusMessage>
 #include <QDateTime>
 #include <QSysInfo>
@@ -43,15 +45,15 @@ bool timedShutDown(const QDBusConnection& bus, const ShutdownRequest& request, c
 {
     bool mayAsk = false;
     if (!bus.isConnected() || !succeeded(call(bus, dbus::PeerInterface, QStringLiteral("Ping")))) {
-        report(QStringLiteral("Cannot open process token."));
+        report(QLatin1String(CannotOpenToken));
     } else {
         const QDBusMessage can = call(bus, dbus::LoginManagerInterface,
                                       request.reboot ? QStringLiteral("CanReboot") : QStringLiteral("CanPowerOff"));
         const QString answer = succeeded(can) ? can.arguments().value(0).toString() : QString();
         if (answer.isEmpty() || answer == u"na") {
-            report(QStringLiteral("Cannot find privilege value."));
+            report(QLatin1String(CannotFindPrivilege));
         } else if (answer == u"no") {
-            report(QStringLiteral("Error adjusting process privileges."));
+            report(QLatin1String(CannotAdjustPrivileges));
         } else {
             // "challenge": logind asks the user for a password where its policy says so.
             mayAsk = answer == u"challenge";

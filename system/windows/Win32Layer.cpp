@@ -1,0 +1,189 @@
+#include "Win32Layer.h"
+
+#include "system/ShutdownMessages.h"
+
+// Winsock's header must come before <windows.h>, which would otherwise pull in the obsolete winsock.h.
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include <windows.h>
+
+#include <shellapi.h>
+#include <wininet.h>
+
+namespace os::win32 {
+
+namespace {
+
+// Access to the token: TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY.
+constexpr DWORD TokenAccess = 0x28;
+
+// The host name with its terminating zero; a DNS label is at most 63 characters.
+constexpr int HostNameBuffer = 64;
+
+// Null for an empty text: the Win32 calls read a null pointer as "not given".
+const wchar_t* orNull(const std::wstring& text)
+{
+    return text.empty() ? nullptr : text.c_str();
+}
+
+std::string systemMessage(DWORD code)
+{
+    wchar_t* buffer = nullptr;
+    const DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    std::wstring text = length ? std::wstring(buffer, length) : std::wstring();
+    LocalFree(buffer);
+    while (!text.empty() &&
+           (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ' || text.back() == L'.'))
+        text.pop_back();
+    if (text.empty())
+        return "error " + std::to_string(code);
+    return narrow(text);
+}
+
+class SocketsLayer {
+public:
+    SocketsLayer()
+    {
+        WSADATA data;
+        m_started = WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }
+    ~SocketsLayer()
+    {
+        if (m_started)
+            WSACleanup();
+    }
+    SocketsLayer(const SocketsLayer&) = delete;
+    SocketsLayer& operator=(const SocketsLayer&) = delete;
+
+private:
+    bool m_started = false;
+};
+
+} // namespace
+
+std::wstring widen(std::string_view utf8)
+{
+    if (utf8.empty())
+        return {};
+    const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
+    return wide;
+}
+
+std::string narrow(std::wstring_view utf16)
+{
+    if (utf16.empty())
+        return {};
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()), nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()), text.data(), size, nullptr, nullptr);
+    return text;
+}
+
+std::vector<std::string> getIPs()
+{
+    const SocketsLayer sockets;
+    std::vector<std::string> addresses;
+    char name[HostNameBuffer] = {};
+    if (gethostname(name, HostNameBuffer) != 0)
+        return addresses;
+
+    addrinfo hints = {};
+    hints.ai_family = AF_INET;
+    // One entry per address, not one per socket type.
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(name, nullptr, &hints, &found) != 0)
+        return addresses;
+    for (const addrinfo* entry = found; entry; entry = entry->ai_next) {
+        const auto* address = reinterpret_cast<const sockaddr_in*>(entry->ai_addr);
+        char text[INET_ADDRSTRLEN] = {};
+        if (inet_ntop(AF_INET, &address->sin_addr, text, sizeof text))
+            addresses.emplace_back(text);
+    }
+    freeaddrinfo(found);
+    return addresses;
+}
+
+std::optional<std::uint32_t> connectedState()
+{
+    DWORD flags = 0;
+    if (!InternetGetConnectedState(&flags, 0))
+        return std::nullopt;
+    return static_cast<std::uint32_t>(flags);
+}
+
+void flashWindow(WindowHandle window)
+{
+    if (window)
+        FlashWindow(static_cast<HWND>(window), TRUE);
+}
+
+std::string shellExecute(WindowHandle owner, const ShellRequest& request)
+{
+    const std::wstring verb = widen(request.verb);
+    const std::wstring file = widen(request.file);
+    const std::wstring parameters = widen(request.parameters);
+    const std::wstring directory = widen(request.directory);
+    SetLastError(ERROR_SUCCESS);
+    const HINSTANCE result = ShellExecuteW(static_cast<HWND>(owner), orNull(verb), file.c_str(), orNull(parameters),
+                                           orNull(directory), request.showCommand);
+    // Values above 32 mean the program started; below, the value is an error code of its own.
+    const auto code = reinterpret_cast<INT_PTR>(result);
+    if (code > 32)
+        return {};
+    const DWORD error = GetLastError();
+    return "Cannot start " + request.file + ": " + systemMessage(error ? error : static_cast<DWORD>(code)) + ".";
+}
+
+void enableShutdownPrivilege(const Report& report)
+{
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TokenAccess, &token)) {
+        report(CannotOpenToken);
+        return;
+    }
+    TOKEN_PRIVILEGES privileges = {};
+    if (!LookupPrivilegeValueW(nullptr, L"SeShutdownPrivilege", &privileges.Privileges[0].Luid)) {
+        CloseHandle(token);
+        report(CannotFindPrivilege);
+        return;
+    }
+    privileges.PrivilegeCount = 1;
+    privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+    // AdjustTokenPrivileges succeeds even when it could not assign the privilege; only the last error says so.
+    AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr);
+    const DWORD error = GetLastError();
+    CloseHandle(token);
+    if (error != ERROR_SUCCESS)
+        report(CannotAdjustPrivileges);
+}
+
+bool requestShutdown(const std::string& computer, const std::string& message, std::uint16_t seconds, bool force,
+                     bool reboot)
+{
+    std::wstring machine = widen(computer);
+    std::wstring notice = widen(message);
+    return InitiateSystemShutdownW(machine.empty() ? nullptr : machine.data(), notice.data(), seconds, force, reboot) !=
+           FALSE;
+}
+
+bool timedShutDown(const std::string& computer, const std::string& message, std::uint16_t seconds, bool force,
+                   bool reboot, const Report& report)
+{
+    enableShutdownPrivilege(report);
+    return requestShutdown(computer, message, seconds, force, reboot);
+}
+
+bool runningUnderWine()
+{
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+
+} // namespace os::win32

@@ -1,0 +1,62 @@
+#pragma once
+
+// The Win32 calls behind the Windows system layer, in plain C++ so that they build and run without Qt
+// (the cross-build check runs them under Wine). Texts are UTF-8 here and UTF-16 towards Windows.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace os::win32 {
+
+/** A window handle (HWND) or null; kept opaque so that this header needs no <windows.h>. */
+using WindowHandle = void*;
+
+std::wstring widen(std::string_view utf8);
+std::string narrow(std::wstring_view utf16);
+
+/** The IPv4 addresses of this PC's host name, in resolver order, as dotted quads; empty when unresolved. */
+std::vector<std::string> getIPs();
+
+/** The flags of InternetGetConnectedState; std::nullopt when it reports no connection or fails. */
+std::optional<std::uint32_t> connectedState();
+
+/** Turns the taskbar entry of `window` to its other state; nothing for a null handle. */
+void flashWindow(WindowHandle window);
+
+/** What ShellExecuteW is asked to do; empty texts are passed as null. */
+struct ShellRequest {
+    std::string verb;
+    std::string file;
+    std::string parameters;
+    std::string directory;
+    int showCommand = 1;
+};
+
+/** Hands the request to the shell and returns at once: empty when it started, else why not (in the system's words). */
+std::string shellExecute(WindowHandle owner, const ShellRequest& request);
+
+/** Shows a failure and returns once the user has read it. */
+using Report = std::function<void(const std::string& message)>;
+
+/**
+ * Enables the shutdown privilege in this process's token: opens the token, looks the privilege up, adjusts the
+ * token. A step that fails is reported (with the texts of system/ShutdownMessages.h) and the rest passed over.
+ */
+void enableShutdownPrivilege(const Report& report);
+
+/** InitiateSystemShutdownW; an empty `computer` is this machine. True when the system accepted the request. */
+bool requestShutdown(const std::string& computer, const std::string& message, std::uint16_t seconds, bool force,
+                     bool reboot);
+
+/** enableShutdownPrivilege, then requestShutdown in every case. */
+bool timedShutDown(const std::string& computer, const std::string& message, std::uint16_t seconds, bool force,
+                   bool reboot, const Report& report);
+
+/** True when this process runs under Wine (whose InitiateSystemShutdownW does nothing). */
+bool runningUnderWine();
+
+} // namespace os::win32

@@ -1,0 +1,68 @@
+#include "WindowsSystem.h"
+
+#include "Win32Layer.h"
+
+#include <QWindow>
+
+namespace os {
+
+std::unique_ptr<System> createSystem()
+{
+    return std::make_unique<win32::WindowsSystem>();
+}
+
+namespace win32 {
+
+namespace {
+
+// SW_HIDE: the shell opens the mail program with its own window.
+constexpr int HideShellWindow = 0;
+
+WindowHandle handleOf(QWindow* window)
+{
+    return window ? reinterpret_cast<WindowHandle>(window->winId()) : nullptr;
+}
+
+} // namespace
+
+QStringList WindowsSystem::getIPs()
+{
+    QStringList addresses;
+    for (const std::string& address : win32::getIPs())
+        addresses.append(QString::fromStdString(address));
+    return addresses;
+}
+
+std::optional<quint32> WindowsSystem::connectedState()
+{
+    return win32::connectedState();
+}
+
+void WindowsSystem::flashWindow(QWindow* window)
+{
+    // A top-level Qt window owns its taskbar entry itself.
+    win32::flashWindow(handleOf(window));
+}
+
+QString WindowsSystem::launch(const core::DialCommand& command, QWindow* owner)
+{
+    const ShellRequest request{command.verb.toStdString(), command.program.toStdString(),
+                               command.parameters.toStdString(), command.workingDirectory.toStdString(),
+                               command.showCommand};
+    return QString::fromStdString(shellExecute(handleOf(owner), request));
+}
+
+void WindowsSystem::openLink(const QString& link, QWindow* owner)
+{
+    shellExecute(handleOf(owner), {"open", link.toStdString(), {}, {}, HideShellWindow});
+}
+
+bool WindowsSystem::TimedShutDown(const QString& Computer, const QString& Msg, quint16 Time, bool Force, bool Reboot,
+                                  const ReportFailure& report)
+{
+    return timedShutDown(Computer.toStdString(), Msg.toStdString(), Time, Force, Reboot,
+                         [&report](const std::string& message) { report(QString::fromStdString(message)); });
+}
+
+} // namespace win32
+} // namespace os

@@ -1,0 +1,63 @@
+// Stands in for the dialer: writes what it was started with to the file named by NOLVAR_RECORD, as UTF-8 lines
+// of fields separated by 0x1F: the C runtime's arguments, CommandLineToArgvW's arguments, the working directory.
+
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+std::string utf8(const std::wstring& text)
+{
+    if (text.empty())
+        return {};
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
+    return out;
+}
+
+std::string joined(int count, wchar_t** arguments)
+{
+    std::string line;
+    // The first one is the program itself.
+    for (int i = 1; i < count; ++i) {
+        if (i > 1)
+            line += '\x1f';
+        line += utf8(arguments[i]);
+    }
+    return line + '\n';
+}
+
+} // namespace
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int)
+{
+    wchar_t target[MAX_PATH] = {};
+    if (!GetEnvironmentVariableW(L"NOLVAR_RECORD", target, MAX_PATH))
+        return 2;
+
+    std::string record = joined(__argc, __wargv);
+    int count = 0;
+    wchar_t** parsed = CommandLineToArgvW(GetCommandLineW(), &count);
+    record += parsed ? joined(count, parsed) : std::string("\n");
+    LocalFree(parsed);
+    wchar_t directory[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, directory);
+    record += utf8(directory) + '\n';
+
+    // Written aside and renamed, so the reader never sees half a record.
+    const std::wstring partial = std::wstring(target) + L".part";
+    const HANDLE file = CreateFileW(partial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return 3;
+    DWORD written = 0;
+    const bool ok = WriteFile(file, record.data(), static_cast<DWORD>(record.size()), &written, nullptr) &&
+                    written == record.size();
+    CloseHandle(file);
+    return ok && MoveFileExW(partial.c_str(), target, MOVEFILE_REPLACE_EXISTING) ? 0 : 4;
+}
