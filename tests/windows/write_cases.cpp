@@ -24,6 +24,8 @@ const Fields cases[] = {
     {"two  blanks ", " ", "\"\""},
     {"-a", "--show-secrets", "a&b|c>d^e%PATH%!"},
     {"Caffè Ünïcode", "日本語", "pässwörd€"},
+    // Outside the Basic Multilingual Plane: two UTF-16 units each.
+    {"😀 smile", "𝄞", "x😀"},
 };
 
 QByteArray caseLine(const core::DialCommand& command, const QStringList& received)
