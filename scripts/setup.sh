@@ -20,6 +20,9 @@ ensure_packages() {
 # What building needs, and the fonts the windows are designed with.
 build_packages=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-dejavu-core fonts-wine)
 
+# What showing the window on an X server (real or virtual) and driving it needs.
+window_packages=(qt6-qpa-plugins libxkbcommon-x11-0 xvfb xauth xdotool imagemagick)
+
 build_nolvar() {
     cmake -S "$nolvar_root" -B "$nolvar_root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
     cmake --build "$nolvar_root/build" --parallel "$(nproc)"

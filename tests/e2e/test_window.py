@@ -1,0 +1,280 @@
+#!/usr/bin/python3
+'''Nolvar as a person uses it: the built program on an X server, keys and clicks through xdotool, its widgets read
+as a screen reader reads them, NetworkManager and logind mocked on a private system bus, and the dialer beside it
+replaced by a recorder.
+
+usage: test_window.py PROGRAM SCREENSHOT_FOLDER [unittest arguments]
+'''
+
+import datetime
+import os
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+import dbus
+
+import desktop as d
+
+PROGRAM = None
+SHOTS = None
+
+MODEM_KIND = 'Modem Connection'
+BOX_TITLE = 'Vimbrel'
+
+
+def machine_addresses():
+    '''The IPv4 addresses of the interfaces that are up, loopback left out, in the kernel's order; else the
+    resolver's answer for the host name.'''
+    found = []
+    lines = subprocess.run(['ip', '-4', '-o', 'addr', 'show', 'up'], stdout=subprocess.PIPE, text=True,
+                           check=True).stdout.splitlines()
+    for line in lines:
+        fields = line.split()
+        interface, address = fields[1], fields[3].split('/')[0]
+        with open('/sys/class/net/%s/flags' % interface.split('@')[0]) as f:
+            if int(f.read(), 16) & 0x8:  # IFF_LOOPBACK
+                continue
+        if address not in found:
+            found.append(address)
+    if found:
+        return found
+    answer = subprocess.run(['getent', 'ahostsv4', os.uname().nodename], stdout=subprocess.PIPE, text=True)
+    for line in answer.stdout.splitlines():
+        address = line.split()[0]
+        if address not in found:
+            found.append(address)
+    return found
+
+
+def clock_moment(time_text):
+    '''Today at the time a time picker or the clock label shows ("HH:mm:ss" in the C locale), as epoch seconds.'''
+    moment = datetime.datetime.combine(datetime.date.today(), datetime.time.fromisoformat(time_text))
+    return int(moment.timestamp())
+
+
+class WindowTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = d.Desktop()
+        cls.work = tempfile.mkdtemp(prefix='nolvar-e2e-')
+
+        def network(mock):
+            mock.AddTypedConnection('Home DSL', 'pppoe', dbus.UInt32(2), dbus.Int32(-1), True)
+            mock.SetGlobalConnectionState(dbus.UInt32(70))
+        cls.desktop.start_network(network)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.desktop.close()
+
+    def setUp(self):
+        self.desktop.start_login()
+        self.program = None
+
+    def tearDown(self):
+        if self.program:
+            self.program.stop()
+            output = d.program_output(self.program)
+            if output:
+                print('\nNolvar wrote:\n' + output, file=sys.stderr)
+
+    def start(self):
+        self.program = d.Program(self.desktop, PROGRAM, os.path.join(self.work, self.id().split('.')[-1]))
+        self.desktop.focus(self.program.window)
+        return self.program.main()
+
+    def shot(self, window, name):
+        self.desktop.screenshot(window, os.path.join(SHOTS, name + '.png'))
+
+    # --- helpers reading and driving the window
+
+    def clock(self, main):
+        return main.after('label', 'Time').name, main.after('label', 'Date').name
+
+    def field(self, main, caption):
+        node = main.after('label', caption)
+        self.assertEqual(node.role, 'text', caption)
+        return node
+
+    def fill(self, main, caption, text):
+        self.desktop.click(self.field(main, caption))
+        self.desktop.type(text)
+        if caption != 'Password':  # a password edit tells a screen reader only its length
+            self.assertEqual(self.field(main, caption).text(), text)
+
+    def box(self, text, timeout=10):
+        '''The message box showing text; fails when another box shows instead.'''
+        def shown():
+            for window in self.program.windows():
+                if window.name == BOX_TITLE:
+                    labels = [n.name for n in window.descendants() if n.role == 'label' and n.name]
+                    return window, labels
+            return None
+        window, labels = d.wait_for(shown, timeout, 'a message box')
+        self.assertIn(text, labels)
+        return window
+
+    def boxes(self):
+        return [w for w in self.program.windows() if w.name == BOX_TITLE]
+
+    def press_on(self, title, *keys):
+        '''Gives the keyboard to the program's window of that title and presses keys there.'''
+        self.desktop.focus(self.desktop.window_id(title, self.program.process.pid))
+        self.desktop.key(*keys)
+
+    def wait_calls(self, count, timeout):
+        return d.wait_for(lambda: len(self.program.calls()) >= count and self.program.calls(), timeout,
+                          '%d call(s) of the dialer' % count)
+
+    def set_picker_ahead(self, main, caption, target):
+        '''Moves the time picker next to caption to the second `target` (epoch) with the arrow keys only.'''
+        picker = main.after('label', caption)
+        self.assertEqual(picker.role, 'spin box')
+        self.desktop.click(picker, 0.15)
+        self.desktop.key('End')  # the seconds field
+        steps = target - clock_moment(picker.text())
+        self.assertTrue(0 < steps < 60, 'picker %s, target %d' % (picker.text(), target))
+        self.desktop.key(*(['Up'] * steps))
+        self.assertEqual(clock_moment(picker.text()), target)
+
+    # --- the tests
+
+    def test_window_shows_addresses_connection_kind_and_running_clock(self):
+        main = self.start()
+        self.shot(self.program.window, 'kestrova')
+        shown = main.after('label', 'iP').name
+        self.assertEqual(shown.split('\r\n')[:-1], machine_addresses())
+        self.assertTrue(shown.endswith('\r\n'))
+        self.assertEqual(main.after('label', 'Connection  ').name, MODEM_KIND)
+
+        seen = []
+        deadline = time.monotonic() + 3.5
+        while time.monotonic() < deadline:
+            shown_time, shown_date = self.clock(main)
+            now = time.time()
+            if not seen or seen[-1] != shown_time:
+                seen.append(shown_time)
+                # The label shows the current second (it may lag by the moment of reading)
+                self.assertIn(int(now) - clock_moment(shown_time), (0, 1), shown_time)
+                self.assertEqual(shown_date, '%d %s' % (time.localtime(now).tm_mday, time.strftime('%b %Y')))
+            time.sleep(0.1)
+        moments = [clock_moment(t) for t in seen]
+        self.assertGreaterEqual(len(moments), 3, seen)
+        self.assertEqual([b - a for a, b in zip(moments, moments[1:])], [1] * (len(moments) - 1), seen)
+
+    def test_connect_now_hands_the_fields_to_the_dialer_with_the_password_on_stdin(self):
+        main = self.start()
+        entry, login, password = ' My ISP  dial', 'anna maria', 's3cr et #1\\'
+        self.fill(main, 'Connection Name', entry)
+        self.fill(main, 'Login', login)
+        self.fill(main, 'Password', password)
+        self.assertNotIn(password, [n.name for n in main.descendants()])
+        self.shot(self.program.window, 'kestrova-filled')
+        self.desktop.key('alt+c')
+
+        calls = self.wait_calls(1, 10)
+        time.sleep(1)
+        self.assertEqual(len(self.program.calls()), 1)
+        self.assertEqual(calls[0]['args'], ['connect', '--', entry, login])
+        self.assertEqual(calls[0]['stdin'], password)
+        self.assertFalse([e for e in calls[0]['environ'] if 's3cr' in e])
+        self.assertEqual(self.boxes(), [])
+
+    def test_scheduled_connect_and_disconnect_fire_once_in_their_second(self):
+        # The pickers' seconds run round without carrying into the minute: leave room before the next minute.
+        d.wait_for(lambda: time.localtime().tm_sec <= 40, 30, 'the first 40 seconds of a minute')
+        main = self.start()
+        self.fill(main, 'Connection Name', 'Work')
+        self.fill(main, 'Login', 'anna')
+        self.fill(main, 'Password', 'pw')
+        connect_at = int(time.time()) + 6
+        self.set_picker_ahead(main, 'Connected at:', connect_at)
+        disconnect_at = connect_at + 3
+        self.set_picker_ahead(main, 'Disconnected at:', disconnect_at)
+        self.assertEqual(self.program.calls(), [])
+
+        calls = self.wait_calls(2, disconnect_at - time.time() + 10)
+        self.assertEqual(calls[0]['args'], ['connect', '--', 'Work', 'anna'])
+        self.assertEqual(calls[0]['stdin'], 'pw')
+        self.assertEqual(int(calls[0]['started']), connect_at)
+        self.assertEqual(calls[1]['args'], ['disconnect'])
+        self.assertEqual(int(calls[1]['started']), disconnect_at)
+
+        box = self.box('you have now been disconnected from the internet')
+        self.shot(self.desktop.window_id(BOX_TITLE, self.program.process.pid), 'disconnected-message')
+        # The clock goes on while the message waits for the user.
+        first = self.clock(main)[0]
+        d.wait_for(lambda: self.clock(main)[0] != first, 3, 'the clock to move on behind the message')
+        time.sleep(2)
+        self.assertEqual(len(self.program.calls()), 2, 'an action ran more than once')
+        self.assertEqual(len(self.boxes()), 1)
+
+        self.desktop.click(box.find('push button', 'OK'))
+        d.wait_for(lambda: not self.boxes(), 5, 'the message to close')
+
+    def test_power_off_now_asks_logind_for_a_power_off_in_30_seconds_with_the_notice(self):
+        self.start()
+        clicked = time.time()
+        self.desktop.key('alt+p')
+        login = self.desktop.login
+        scheduled = d.wait_for(lambda: login.calls('ScheduleShutdown'), 10, 'ScheduleShutdown')
+        self.assertEqual(len(scheduled), 1)
+        kind, usec = scheduled[0]
+        self.assertEqual(kind, 'poweroff')
+        self.assertAlmostEqual(usec / 1e6, clicked + 30, delta=2)
+        self.assertEqual(login.calls('SetWallMessage'), [['you have to shutdown', True]])
+        self.assertEqual(login.calls('PowerOff') + login.calls('Reboot'), [])
+        time.sleep(0.5)
+        self.assertEqual(self.boxes(), [])
+
+    def test_power_off_refused_shows_the_boxes_in_order(self):
+        self.desktop.start_login({'CanPowerOff': 'no', 'ScheduleShutdownError': 'Access denied'})
+        self.start()
+        self.desktop.key('alt+p')
+        self.box('Error adjusting process privileges.')
+        self.shot(self.desktop.window_id(BOX_TITLE, self.program.process.pid), 'power-off-refused')
+        self.assertEqual(len(self.boxes()), 1)
+        self.press_on(BOX_TITLE, 'Return')
+        self.box('function failed...')
+        self.assertEqual(len(self.boxes()), 1)
+        self.press_on(BOX_TITLE, 'Return')
+        d.wait_for(lambda: not self.boxes(), 5, 'the boxes to close')
+        login = self.desktop.login
+        self.assertEqual(login.calls('PowerOff') + login.calls('Reboot'), [])
+
+    def test_each_question_mark_item_opens_its_window_and_escape_or_ok_closes_it(self):
+        self.start()
+        # (keys after opening the "&?" menu, the window's title, screenshot)
+        items = [(['a'], 'Autor Info', 'author'),
+                 (['Down', 'Return'], 'Fendrasto info', 'software-info'),
+                 (['Down', 'Down', 'Return'], 'Guide', 'guide')]
+        for keys, title, shot in items:
+            for close in ('Escape', 'OK'):
+                with self.subTest(window=title, close=close):
+                    self.press_on('Kestrova', 'alt+question')
+                    self.desktop.key(*keys)
+                    window = self.program.window_titled(title)
+                    if close == 'Escape':
+                        self.shot(self.desktop.window_id(title, self.program.process.pid), shot)
+                        self.press_on(title, 'Escape')
+                    else:
+                        self.desktop.click(window.find('push button', 'OK'))
+                    d.wait_for(lambda: title not in [w.name for w in self.program.windows()], 5,
+                               'the window "%s" to close' % title)
+
+    def test_file_close_ends_the_program_with_exit_code_0(self):
+        self.start()
+        self.desktop.key('alt+f', 'c')
+        self.assertEqual(self.program.wait_exit(10), 0)
+
+
+if __name__ == '__main__':
+    if len(sys.argv) < 3:
+        sys.exit(__doc__)
+    d.require_tools()
+    PROGRAM = os.path.abspath(sys.argv[1])
+    SHOTS = os.path.abspath(sys.argv[2])
+    unittest.main(argv=[sys.argv[0]] + sys.argv[3:], verbosity=2)
