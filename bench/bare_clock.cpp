@@ -11,7 +11,9 @@ int main(int argc, char** argv)
     QLabel label;
     label.setWindowTitle(QStringLiteral("Clock window"));
     label.resize(427, 380);
-    const auto show = [&label] { label.setText(QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))); };
+    const auto show = [&label] {
+        label.setText(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
+    };
     show();
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, &label, show);

@@ -101,9 +101,10 @@ class Mock:
 
 
 class Desktop:
-    '''Xvfb, a stand-in system bus and a session bus (which is also the accessibility bus).'''
+    '''Xvfb, a stand-in system bus and a session bus (which is also the accessibility bus, unless
+    accessibility is off).'''
 
-    def __init__(self):
+    def __init__(self, accessibility=True):
         self.processes = []
         self.runtime_dir = tempfile.mkdtemp(prefix='nolvar-e2e-runtime-')
         os.chmod(self.runtime_dir, 0o700)
@@ -119,8 +120,10 @@ class Desktop:
             self.processes.append(daemon)
             buses.append(address)
         self.system_bus, self.session_bus = buses
-        self.a11y = Mock(self.session_bus, False, os.path.join(HERE, 'a11y_bus.py'), 'org.a11y.Bus',
-                         '/org/a11y/bus', {'address': self.session_bus})
+        self.a11y = None
+        if accessibility:
+            self.a11y = Mock(self.session_bus, False, os.path.join(HERE, 'a11y_bus.py'), 'org.a11y.Bus',
+                             '/org/a11y/bus', {'address': self.session_bus})
         self.reader = dbus.bus.BusConnection(self.session_bus)
         self.network = None
         self.login = None
