@@ -163,11 +163,11 @@ void TForm1::buildLayout()
     resize(ClientWidth, ClientHeight + MainMenu1->sizeHint().height());
 }
 
-void TForm1::setInformationWindows(QDialog* infoSw, QDialog* autore, QDialog* guide)
+void TForm1::setInformationWindows(WindowMaker infoSw, WindowMaker autore, WindowMaker guide)
 {
-    m_infoSw = infoSw;
-    m_autore = autore;
-    m_guide = guide;
+    m_infoSw = std::move(infoSw);
+    m_autore = std::move(autore);
+    m_guide = std::move(guide);
 }
 
 void TForm1::applyLocale(const QLocale& locale)
@@ -296,10 +296,10 @@ void TForm1::Help1Click()
     showModal(m_guide);
 }
 
-void TForm1::showModal(QDialog* window)
+void TForm1::showModal(const WindowMaker& window)
 {
-    if (window)
-        window->exec();
+    if (QDialog* dialog = window ? window() : nullptr)
+        dialog->exec();
 }
 
 void TForm1::changeEvent(QEvent* event)

@@ -9,6 +9,8 @@
 
 #include <QMainWindow>
 
+#include <functional>
+
 class QAction;
 class QDialog;
 class QFrame;
@@ -25,8 +27,9 @@ public:
     /** Builds the window from its layout, then runs FormCreate; `system` and `clock` must outlive it. */
     TForm1(os::System& system, const core::Clock& clock, QWidget* parent = nullptr);
 
-    /** The windows the "&?" menu shows; created after this one, as at start-up. */
-    void setInformationWindows(QDialog* infoSw, QDialog* autore, QDialog* guide);
+    /** Gives one of the windows the "&?" menu shows, made the first time it is asked for. */
+    using WindowMaker = std::function<QDialog*()>;
+    void setInformationWindows(WindowMaker infoSw, WindowMaker autore, WindowMaker guide);
 
     const core::FormatSettings& formatSettings() const { return m_formats; }
     /** Rebuilds the format settings and the pickers' display from a locale's regional settings. */
@@ -99,7 +102,7 @@ protected:
 
 private:
     void buildLayout();
-    void showModal(QDialog* window);
+    void showModal(const WindowMaker& window);
     void showClock(const QDateTime& now);
     bool startDialer(const core::DialCommand& command);
 
@@ -112,7 +115,7 @@ private:
     core::Schedule m_powerOffSchedule{0};
     // Whether the last Button2Click started the dialer: the disconnect schedule reports only a started hang-up.
     bool m_hangUpStarted = false;
-    QDialog* m_infoSw = nullptr;
-    QDialog* m_autore = nullptr;
-    QDialog* m_guide = nullptr;
+    WindowMaker m_infoSw;
+    WindowMaker m_autore;
+    WindowMaker m_guide;
 };

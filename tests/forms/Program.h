@@ -17,7 +17,7 @@ template <typename ClockT> struct BasicProgram {
         : system(std::move(preset))
         , clock(std::move(startClock))
     {
-        form.setInformationWindows(&infoSw, &autore, &guide);
+        form.setInformationWindows([this] { return &infoSw; }, [this] { return &autore; }, [this] { return &guide; });
     }
 
     FakeSystem system;
