@@ -151,7 +151,8 @@ void TForm1::buildLayout()
 
     using forms::TTimer;
     Timer1 = named(new TTimer(1000, TTimer::Alignment::WallClock, this), "Timer1");
-    Timer2 = named(new TTimer(500, TTimer::Alignment::None, this), "Timer2");
+    // The flasher keeps to the same wall-clock grid, so every other flash shares the second timers' wake-up.
+    Timer2 = named(new TTimer(500, TTimer::Alignment::WallClock, this), "Timer2");
     Timer3 = named(new TTimer(1000, TTimer::Alignment::WallClock, this), "Timer3");
     Timer5 = named(new TTimer(1000, TTimer::Alignment::WallClock, this), "Timer5");
     connect(Timer1, &TTimer::OnTimer, this, &TForm1::Timer1Timer);

@@ -74,7 +74,7 @@ public:
     QAction* Fendrastoinfo1;
     QAction* Help1;
     forms::TTimer* Timer1; // disconnect schedule and clock, on the second
-    forms::TTimer* Timer2; // taskbar flasher
+    forms::TTimer* Timer2; // taskbar flasher, on the half second
     forms::TTimer* Timer3; // connect schedule and clock, on the second
     forms::TTimer* Timer5; // power-off schedule, on the second
 

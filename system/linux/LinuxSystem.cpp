@@ -26,8 +26,10 @@ namespace nix {
 
 namespace {
 
-// The flasher ticks every 500 ms: an attention mark that ends sooner makes the taskbar entry blink.
-constexpr int AttentionMarkMs = 250;
+// Each flash inverts the taskbar entry's attention mark, as FlashWindow does: the mark is set on every other
+// call and lapses by itself just before the next one (the flasher calls every 500 ms), so the entry blinks at
+// the Windows pace without a timer of its own to clear it.
+constexpr int AttentionMarkMs = 480;
 
 std::optional<QString> readText(const QString& path)
 {
@@ -69,7 +71,10 @@ std::optional<quint32> LinuxSystem::connectedState()
 void LinuxSystem::flashWindow(QWindow* window)
 {
     // Platforms without a taskbar (offscreen, minimal) ignore the request themselves.
-    if (window)
+    if (!window)
+        return;
+    m_flashMarked = !m_flashMarked;
+    if (m_flashMarked)
         window->alert(AttentionMarkMs);
 }
 

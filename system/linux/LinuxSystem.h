@@ -36,6 +36,7 @@ private:
     KernelFiles m_files;
     QProcessEnvironment m_environment;
     QString m_programDirectory;
+    bool m_flashMarked = false; // whether the last flash set the attention mark
 };
 
 } // namespace os::nix

@@ -63,7 +63,7 @@ void TestTicks::timersRunFromCreation_data()
     QTest::addColumn<bool>("onTheSecond");
 
     QTest::newRow("Timer1") << "Timer1" << 1000 << true;
-    QTest::newRow("Timer2") << "Timer2" << 500 << false;
+    QTest::newRow("Timer2") << "Timer2" << 500 << true;
     QTest::newRow("Timer3") << "Timer3" << 1000 << true;
     QTest::newRow("Timer5") << "Timer5" << 1000 << true;
 }
