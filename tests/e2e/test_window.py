@@ -130,14 +130,16 @@ class WindowTest(unittest.TestCase):
                           '%d call(s) of the dialer' % count)
 
     def set_picker_ahead(self, main, caption, target):
-        '''Moves the time picker next to caption to the second `target` (epoch) with the arrow keys only.'''
+        '''Moves the time picker next to caption to the second `target` (epoch, later in this minute) with the
+        arrow keys only. The seconds go down and run round from 00 to 59, so on the way the picker shows only past
+        moments and moments after the target: none of them is due while the keys are pressed.'''
         picker = main.after('label', caption)
         self.assertEqual(picker.role, 'spin box')
         self.desktop.click(picker, 0.15)
         self.desktop.key('End')  # the seconds field
-        steps = target - clock_moment(picker.text())
-        self.assertTrue(0 < steps < 60, 'picker %s, target %d' % (picker.text(), target))
-        self.desktop.key(*(['Up'] * steps))
+        shown = clock_moment(picker.text())
+        self.assertEqual(shown // 60, target // 60, 'the target must lie in the minute the picker shows')
+        self.desktop.xdotool('key', '--delay', 15, *(['Down'] * ((shown - target) % 60)))
         self.assertEqual(clock_moment(picker.text()), target)
 
     # --- the tests
@@ -185,15 +187,16 @@ class WindowTest(unittest.TestCase):
 
     def test_scheduled_connect_and_disconnect_fire_once_in_their_second(self):
         # The pickers' seconds run round without carrying into the minute: leave room before the next minute.
-        d.wait_for(lambda: time.localtime().tm_sec <= 40, 30, 'the first 40 seconds of a minute')
+        d.wait_for(lambda: time.localtime().tm_sec <= 35, 30, 'the first 35 seconds of a minute')
         main = self.start()
         self.fill(main, 'Connection Name', 'Work')
         self.fill(main, 'Login', 'anna')
         self.fill(main, 'Password', 'pw')
-        connect_at = int(time.time()) + 6
+        connect_at = int(time.time()) + 5
         self.set_picker_ahead(main, 'Connected at:', connect_at)
-        disconnect_at = connect_at + 3
+        disconnect_at = connect_at + 4
         self.set_picker_ahead(main, 'Disconnected at:', disconnect_at)
+        self.assertLess(time.time() + 1, connect_at, 'the keys took too long')
         self.assertEqual(self.program.calls(), [])
 
         calls = self.wait_calls(2, disconnect_at - time.time() + 10)
