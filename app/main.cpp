@@ -30,6 +30,8 @@ int main(int, char* argv[])
     QApplication application(qtArgc, argv);
     QApplication::setApplicationName(QStringLiteral("Vimbrel"));
     forms::loadDesignFonts();
+    // Menus and message boxes in the windows' face too: a second face would be loaded for them alone.
+    QApplication::setFont(forms::designFont());
     QIcon icon;
     // Window icons go to the X server in every size given, at each start; the larger sizes come from the
     // installed desktop entry's icon theme instead.
