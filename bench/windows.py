@@ -4,7 +4,10 @@ qshutdown) and two bare Qt 6 windows as floors, all on one Xvfb, one program at 
 then the tick-latency benchmark. Prints one table; its last line is
 startup_vs_floor=A startup_vs_kshutdown=B pss_vs_floor=C idle_vs_clock=D
 
-usage: windows.py BUILD_FOLDER [--rounds N] [--idle SECONDS] [--actions N]
+usage: windows.py BUILD_FOLDER [--rounds N] [--starts N] [--idle SECONDS] [--actions N]
+
+Each round starts every program once and measures all of it; start-up alone, being short and noisy, is also
+measured in --starts further rounds, and its figure is the median of every start.
 '''
 
 import argparse
@@ -105,7 +108,6 @@ class Bench:
                 f.write('#!/bin/sh\necho "$0 $*" >> %s\n' % self.guard_log)
             os.chmod(path, 0o755)
         self.x = display.Display(self.desktop.display)
-        self.pid_atom = self.x.intern_atom('_NET_WM_PID')
         root = self.x.screen().root
         root.change_attributes(event_mask=X.SubstructureNotifyMask)
         self.x.sync()
@@ -120,6 +122,16 @@ class Bench:
         while self.x.pending_events():
             self.x.next_event()
 
+    def _title(self, window):
+        try:
+            name = window.get_full_property(self.x.intern_atom('_NET_WM_NAME'), X.AnyPropertyType)
+            if name and name.value:
+                value = name.value
+                return value.decode('utf-8', 'replace') if isinstance(value, bytes) else str(value)
+            return str(window.get_wm_name() or '')
+        except Exception:
+            return ''
+
     def _wait_mapped(self, process, timeout=60):
         '''Seconds (monotonic) when the first ordinary top-level window was mapped, and its title.'''
         deadline = time.monotonic() + timeout
@@ -133,14 +145,10 @@ class Bench:
                 event = self.x.next_event()
                 if event.type == X.MapNotify and not event.override:
                     seen = time.monotonic()
-                    try:
-                        title = event.window.get_wm_name() or ''
-                    except Exception:
-                        title = ''
-                    return seen, str(title)
+                    return seen, self._title(event.window)
         raise RuntimeError('no window within %d s' % timeout)
 
-    def measure(self, command, idle=True):
+    def measure(self, command, idle=True, settle=True):
         self._drain()
         started = time.monotonic()
         process = subprocess.Popen(command, env=self.environment(), cwd=self.home, stdout=subprocess.DEVNULL,
@@ -148,6 +156,8 @@ class Bench:
         try:
             mapped, title = self._wait_mapped(process)
             figures = {'startup_ms': (mapped - started) * 1000, 'title': title}
+            if not settle:
+                return figures
             time.sleep(max(0.0, mapped + SETTLE_SECONDS - time.monotonic()))
             tree = process_tree(process.pid)
             figures['rss_kib'], figures['pss_kib'] = memory_kib(tree)
@@ -207,6 +217,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument('build')
     parser.add_argument('--rounds', type=int, default=5)
+    parser.add_argument('--starts', type=int, default=15)
     parser.add_argument('--idle', type=float, default=30)
     parser.add_argument('--actions', type=int, default=100)
     args = parser.parse_args()
@@ -221,9 +232,11 @@ def main():
     ]
     names = [name for name, _ in programs]
     runs = {name: [] for name in names}
+    starts = {name: [] for name in names}
     bench = Bench(build, args.idle)
     try:
-        # One start of each first, not counted: it brings the libraries into the page cache for everyone.
+        # One start of each first, not counted: it brings the libraries into the page cache for everyone, and lets
+        # each program write the settings of its first run (qshutdown shows a notice until it has).
         for name, command in programs:
             bench.measure(command, idle=False)
         for round_number in range(args.rounds):
@@ -231,9 +244,14 @@ def main():
             for name, command in programs[shift:] + programs[:shift]:
                 figures = bench.measure(command)
                 runs[name].append(figures)
+                starts[name].append(figures['startup_ms'])
                 print('round %d  %-18s %7.1f ms  PSS %6.1f MiB  CPU %6.1f ms  wake-ups %5d  "%s"' % (
                     round_number + 1, name, figures['startup_ms'], figures['pss_kib'] / 1024, figures['cpu_ms'],
                     figures['wakeups'], figures['title']), file=sys.stderr, flush=True)
+        for round_number in range(args.starts):
+            shift = round_number % len(programs)
+            for name, command in programs[shift:] + programs[:shift]:
+                starts[name].append(bench.measure(command, idle=False, settle=False)['startup_ms'])
     finally:
         ran = bench.close()
     if ran:
@@ -242,11 +260,14 @@ def main():
     latency = tick_latency(build, args.actions)
 
     def median(name, key):
+        if key == 'startup_ms':
+            return statistics.median(starts[name])
         return statistics.median(run[key] for run in runs[name])
 
     nolvar, floor, clock, kshutdown, qshutdown = names[2], names[0], names[1], names[3], names[4]
-    print('Benchmarks, %s: medians of %d rounds; idle over %.0f s, memory %d s after the window is mapped' % (
-        time.strftime('%Y-%m-%d'), args.rounds, args.idle, SETTLE_SECONDS))
+    print('Benchmarks, %s: medians of %d rounds (start-up: of %d starts); idle over %.0f s, memory %d s after the '
+          'window is mapped' % (time.strftime('%Y-%m-%d'), args.rounds, args.rounds + args.starts, args.idle,
+                                SETTLE_SECONDS))
     print('Machine: ' + machine())
     print()
     print('| program | start-up ms | RSS MiB | PSS MiB | idle CPU ms | idle wake-ups |')
@@ -276,7 +297,7 @@ def main():
         'idle_vs_clock': max(cpu_ratio, wake_ratio),
     }
     checks = dict(summary, action_p99_ms=latency['action_p99_ms'])
-    print('Goals: ' + ', '.join('%s %.2f <= %.2f %s' % (key, checks[key], goal, 'met' if checks[key] <= goal
+    print('Goals: ' + ', '.join('%s %.3f <= %.2f %s' % (key, checks[key], goal, 'met' if checks[key] <= goal
                                                             else 'MISSED') for key, goal in GOALS.items()))
     print(' '.join('%s=%.2f' % (key, value) for key, value in summary.items()))
 
