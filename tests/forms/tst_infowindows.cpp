@@ -328,10 +328,14 @@ void TestInfoWindows::eachWindowIsAskedForOnlyByItsItem()
                                 {p.form.Fendrastoinfo1, &p.infoSw},
                                 {p.form.Help1, &p.guide},
                                 {p.form.Authr1, &p.autore}}) {
-        bool shown = false;
-        whileModal(this, window, [&shown] { shown = true; });
+        QWidget* shown = nullptr;
+        QTimer::singleShot(0, this, [&shown] {
+            shown = QApplication::activeModalWidget();
+            if (shown)
+                shown->close();
+        });
         item->trigger();
-        QVERIFY2(shown, qPrintable(window->objectName()));
+        QCOMPARE(shown, window);
     }
     QCOMPARE(asked, (std::map<QString, int>{{"FrmAutore", 2}, {"FrmInfoSw", 1}, {"Form4", 1}}));
 }
