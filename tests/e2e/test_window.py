@@ -8,6 +8,7 @@ usage: test_window.py PROGRAM SCREENSHOT_FOLDER [unittest arguments]
 
 import datetime
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -69,6 +70,7 @@ class WindowTest(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         cls.desktop.close()
+        shutil.rmtree(cls.work, ignore_errors=True)
 
     def setUp(self):
         self.desktop.start_login()
