@@ -8,7 +8,6 @@
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
-#include <QDBusVariant>
 
 namespace os::nix {
 
@@ -25,13 +24,14 @@ std::optional<QVariant> call(const QDBusConnection& bus, const QString& path, co
     return reply.arguments().constFirst();
 }
 
-std::optional<QVariant> property(const QDBusConnection& bus, const QString& path, const QString& interface,
-                                 const QString& name)
+// All of an object's properties in one round trip: a refresh asks for several of each object, and each call may
+// wait for the timeout when NetworkManager hangs.
+std::optional<QVariantMap> properties(const QDBusConnection& bus, const QString& path, const QString& interface)
 {
-    const auto value = call(bus, path, dbus::PropertiesInterface, QStringLiteral("Get"), {interface, name});
-    if (!value || !value->canConvert<QDBusVariant>())
+    const auto value = call(bus, path, dbus::PropertiesInterface, QStringLiteral("GetAll"), {interface});
+    if (!value || !value->canConvert<QDBusArgument>())
         return std::nullopt;
-    return value->value<QDBusVariant>().variant();
+    return qdbus_cast<QVariantMap>(value->value<QDBusArgument>());
 }
 
 QList<QDBusObjectPath> objectPaths(const QVariant& value)
@@ -41,22 +41,20 @@ QList<QDBusObjectPath> objectPaths(const QVariant& value)
     return value.value<QList<QDBusObjectPath>>();
 }
 
-QString objectPath(const std::optional<QVariant>& value)
+QString objectPath(const QVariant& value)
 {
-    if (!value)
-        return {};
-    return value->value<QDBusObjectPath>().path();
+    return value.value<QDBusObjectPath>().path();
 }
 
-// A primary connection whose profile asks for a proxy (NM's proxy.method 1, "auto").
-bool primaryHasProxy(const QDBusConnection& bus)
+bool isNullPath(const QString& path)
 {
-    const QString primary =
-        objectPath(property(bus, dbus::NMPath, dbus::NMInterface, QStringLiteral("PrimaryConnection")));
-    if (primary.isEmpty() || primary == u'/')
-        return false;
-    const QString profile = objectPath(property(bus, primary, dbus::NMActiveInterface, QStringLiteral("Connection")));
-    if (profile.isEmpty() || profile == u'/')
+    return path.isEmpty() || path == u'/';
+}
+
+// A profile that asks for a proxy (NM's proxy.method 1, "auto").
+bool profileHasProxy(const QDBusConnection& bus, const QString& profile)
+{
+    if (isNullPath(profile))
         return false;
     const auto settings = call(bus, profile, dbus::NMSettingsConnectionInterface, QStringLiteral("GetSettings"));
     if (!settings || !settings->canConvert<QDBusArgument>())
@@ -71,24 +69,36 @@ std::optional<NetworkManagerStatus> queryNetworkManager(const QDBusConnection& b
 {
     if (!bus.isConnected())
         return std::nullopt;
-    const auto state = property(bus, dbus::NMPath, dbus::NMInterface, QStringLiteral("State"));
-    if (!state)
+    const auto manager = properties(bus, dbus::NMPath, dbus::NMInterface);
+    if (!manager || !manager->contains(QStringLiteral("State")))
         return std::nullopt;
 
     NetworkManagerStatus status;
-    status.connected = isConnectedState(state->toUInt());
+    status.connected = isConnectedState(manager->value(QStringLiteral("State")).toUInt());
 
     QList<ActiveConnection> connections;
-    const auto active = property(bus, dbus::NMPath, dbus::NMInterface, QStringLiteral("ActiveConnections"));
-    for (const QDBusObjectPath& path : active ? objectPaths(*active) : QList<QDBusObjectPath>{}) {
-        const auto type = property(bus, path.path(), dbus::NMActiveInterface, QStringLiteral("Type"));
-        const auto connState = property(bus, path.path(), dbus::NMActiveInterface, QStringLiteral("State"));
-        if (type && connState)
-            connections.append({type->toString(), connState->toUInt()});
+    QMap<QString, QString> profiles; // active connection -> its profile
+    for (const QDBusObjectPath& path : objectPaths(manager->value(QStringLiteral("ActiveConnections")))) {
+        const auto active = properties(bus, path.path(), dbus::NMActiveInterface);
+        if (!active || !active->contains(QStringLiteral("Type")) || !active->contains(QStringLiteral("State")))
+            continue;
+        connections.append(
+            {active->value(QStringLiteral("Type")).toString(), active->value(QStringLiteral("State")).toUInt()});
+        profiles.insert(path.path(), objectPath(active->value(QStringLiteral("Connection"))));
     }
     status.flags = activeConnectionFlags(connections);
-    if (status.connected && primaryHasProxy(bus))
-        status.flags |= core::ConnectionProxy;
+
+    // The primary connection's profile decides the proxy bit.
+    const QString primary = objectPath(manager->value(QStringLiteral("PrimaryConnection")));
+    if (status.connected && !isNullPath(primary)) {
+        QString profile = profiles.value(primary);
+        if (!profiles.contains(primary)) {
+            if (const auto active = properties(bus, primary, dbus::NMActiveInterface))
+                profile = objectPath(active->value(QStringLiteral("Connection")));
+        }
+        if (profileHasProxy(bus, profile))
+            status.flags |= core::ConnectionProxy;
+    }
     return status;
 }
 

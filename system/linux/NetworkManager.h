@@ -13,7 +13,8 @@ struct NetworkManagerStatus {
     quint32 flags = 0;
 };
 
-/** Asks NetworkManager on `bus`, each call within a short timeout; std::nullopt when it does not answer. */
+/** Asks NetworkManager on `bus` (all properties of an object in one call, each call within a short timeout);
+ * std::nullopt when it does not answer. */
 std::optional<NetworkManagerStatus> queryNetworkManager(const QDBusConnection& bus);
 
 } // namespace os::nix
