@@ -24,8 +24,8 @@ std::optional<QVariant> call(const QDBusConnection& bus, const QString& path, co
     return reply.arguments().constFirst();
 }
 
-// All of an object's properties in one round trip: a refresh asks for several of each object, and each call may
-// wait for the timeout when NetworkManager hangs.
+// All of an object's properties in one round trip: a refresh needs several of each object's, and the first one
+// runs while the window is being built.
 std::optional<QVariantMap> properties(const QDBusConnection& bus, const QString& path, const QString& interface)
 {
     const auto value = call(bus, path, dbus::PropertiesInterface, QStringLiteral("GetAll"), {interface});
