@@ -128,8 +128,10 @@ class WindowTest(unittest.TestCase):
         self.desktop.key(*keys)
 
     def wait_calls(self, count, timeout):
-        return d.wait_for(lambda: len(self.program.calls()) >= count and self.program.calls(), timeout,
-                          '%d call(s) of the dialer' % count)
+        def enough():
+            calls = self.program.calls()
+            return calls if len(calls) >= count else None
+        return d.wait_for(enough, timeout, '%d call(s) of the dialer' % count)
 
     def set_picker_ahead(self, main, caption, target):
         '''Moves the time picker next to caption to the second `target` (epoch, later in this minute) with the

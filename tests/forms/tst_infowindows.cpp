@@ -13,8 +13,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include <map>
-
 using testing::FakeSystem;
 using testing::Program;
 using testing::Start;
@@ -56,7 +54,6 @@ private slots:
     void licenceText();
     void mailLink();
     void scheduleRunsWhileAWindowIsOpen();
-    void eachWindowIsAskedForOnlyByItsItem();
     void keepsPlaceAndScrollPosition();
 };
 
@@ -307,37 +304,6 @@ void TestInfoWindows::scheduleRunsWhileAWindowIsOpen()
     form.Help1->trigger();
     QCOMPARE(launchedWhileOpen, 1u);
     QVERIFY(!p.guide.isVisible());
-}
-
-void TestInfoWindows::eachWindowIsAskedForOnlyByItsItem()
-{
-    // Start-up asks for no information window; each item asks for its own, each time it is chosen.
-    Program p;
-    std::map<QString, int> asked;
-    const auto maker = [&asked](QDialog* window) {
-        return [&asked, window] {
-            ++asked[window->objectName()];
-            return window;
-        };
-    };
-    p.form.setInformationWindows(maker(&p.infoSw), maker(&p.autore), maker(&p.guide));
-    p.form.FormCreate();
-    QVERIFY(asked.empty());
-
-    for (auto [item, window] : {std::pair<QAction*, QDialog*>{p.form.Authr1, &p.autore},
-                                {p.form.Fendrastoinfo1, &p.infoSw},
-                                {p.form.Help1, &p.guide},
-                                {p.form.Authr1, &p.autore}}) {
-        QWidget* shown = nullptr;
-        QTimer::singleShot(0, this, [&shown] {
-            shown = QApplication::activeModalWidget();
-            if (shown)
-                shown->close();
-        });
-        item->trigger();
-        QCOMPARE(shown, window);
-    }
-    QCOMPARE(asked, (std::map<QString, int>{{"FrmAutore", 2}, {"FrmInfoSw", 1}, {"Form4", 1}}));
 }
 
 void TestInfoWindows::keepsPlaceAndScrollPosition()

@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <map>
+
 using testing::FakeClock;
 using testing::FakeSystem;
 using testing::Program;
@@ -285,6 +287,17 @@ void TestUnit1::menuItemsShowTheirWindowsModally()
 
     Program p;
     TForm1& form = p.form;
+    // Each window is asked for only when its item is chosen: none at start-up, none for another item.
+    std::map<QString, int> asked;
+    const auto maker = [&asked](QDialog* w) {
+        return [&asked, w] {
+            ++asked[w->objectName()];
+            return w;
+        };
+    };
+    form.setInformationWindows(maker(&p.infoSw), maker(&p.autore), maker(&p.guide));
+    form.FormCreate();
+    QVERIFY(asked.empty());
     form.show();
 
     QString seen;
@@ -300,6 +313,7 @@ void TestUnit1::menuItemsShowTheirWindowsModally()
 
     QCOMPARE(seen, window);
     QCOMPARE(seenCaption, caption);
+    QCOMPARE(asked, (std::map<QString, int>{{window, 1}}));
     for (QDialog* w : std::initializer_list<QDialog*>{&p.infoSw, &p.autore, &p.guide})
         QVERIFY2(!w->isVisible(), qPrintable(w->objectName()));
 }
