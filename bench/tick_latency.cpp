@@ -31,6 +31,9 @@ public:
     {
         return true;
     }
+    bool keptPendingShutDown() const override { return false; }
+    QString CancelShutDown() override { return {}; }
+    std::optional<bool> shutDownPending() override { return true; }
 };
 
 struct Figures {

@@ -1,5 +1,7 @@
 #include "Schedule.h"
 
+#include <algorithm>
+
 namespace core {
 
 namespace {
@@ -26,6 +28,11 @@ bool Schedule::tick(LocalSecond moment, LocalSecond now)
     const bool fires = scheduleFires(moment, m_previousTick, now);
     m_previousTick = now;
     return fires;
+}
+
+qint64 secondsLeft(const QDateTime& deadline, const QDateTime& now)
+{
+    return std::max<qint64>(0, now.msecsTo(deadline) / 1000);
 }
 
 } // namespace core

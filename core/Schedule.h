@@ -23,6 +23,12 @@ constexpr qint64 LatestFiringSeconds = 60;
  */
 bool scheduleFires(LocalSecond moment, LocalSecond previousTick, LocalSecond thisTick);
 
+/**
+ * Whole seconds left from `now` until `deadline`, rounded down so a countdown never promises more time than is
+ * left; 0 once the deadline is reached or passed.
+ */
+qint64 secondsLeft(const QDateTime& deadline, const QDateTime& now);
+
 /** One schedule's memory between ticks: the second of its previous tick, the start-up second at first. */
 class Schedule {
 public:

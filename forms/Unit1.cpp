@@ -3,6 +3,7 @@
 #include "core/ConnectionKind.h"
 #include "forms/Dialogs.h"
 #include "forms/Look.h"
+#include "forms/PowerOffNotice.h"
 
 #include <QAction>
 #include <QDialog>
@@ -23,6 +24,9 @@ namespace {
 // Client area of the design, in pixels at 96 dpi; Qt scales it with the screen.
 constexpr int ClientWidth = 427;
 constexpr int ClientHeight = 361;
+
+constexpr quint16 PowerOffDelaySeconds = 30;
+const QString PowerOffMessage = QStringLiteral("you have to shutdown");
 
 template <typename W> W* named(W* widget, const char* name)
 {
@@ -71,6 +75,11 @@ TForm1::TForm1(os::System& system, const core::Clock& clock, QWidget* parent)
     buildLayout();
     applyLocale(QLocale::system());
     FormCreate();
+}
+
+TForm1::~TForm1()
+{
+    delete PowerOffNotice;
 }
 
 void TForm1::buildLayout()
@@ -231,6 +240,7 @@ void TForm1::Timer3Timer()
 void TForm1::Timer5Timer()
 {
     const QDateTime now = m_clock.now();
+    followPowerOff(now);
     if (m_powerOffSchedule.tick(scheduledMoment(DateTimePicker5, DateTimePicker6), core::localSecond(now)))
         Button3->click();
 }
@@ -248,10 +258,52 @@ void TForm1::Button2Click()
 // This machine, and a power-off: what the button says.
 void TForm1::Button3Click()
 {
-    const bool accepted = m_system.TimedShutDown(os::LocalComputer, QStringLiteral("you have to shutdown"), 30, true,
-                                                 false, [](const QString& failure) { forms::ShowMessage(failure); });
-    if (!accepted)
+    const bool accepted = m_system.TimedShutDown(os::LocalComputer, PowerOffMessage, PowerOffDelaySeconds, true, false,
+                                                 [](const QString& failure) { forms::ShowMessage(failure); });
+    if (!accepted) {
         forms::ShowMessage(QStringLiteral("function failed..."));
+        return;
+    }
+    const QDateTime now = m_clock.now();
+    if (!m_powerOffDeadline || !m_system.keptPendingShutDown())
+        m_powerOffDeadline = now.addSecs(PowerOffDelaySeconds);
+    showPowerOffNotice(now);
+}
+
+void TForm1::CancelPowerOffClick()
+{
+    const QString failure = m_system.CancelShutDown();
+    if (!failure.isEmpty()) {
+        // The PC still goes down: the notice stays to say so.
+        forms::ShowMessage(failure);
+        return;
+    }
+    m_powerOffDeadline.reset();
+    PowerOffNotice->close();
+}
+
+void TForm1::showPowerOffNotice(const QDateTime& now)
+{
+    if (!PowerOffNotice) {
+        PowerOffNotice = new forms::TPowerOffNotice(PowerOffMessage);
+        connect(PowerOffNotice->btnCancel, &QPushButton::clicked, this, &TForm1::CancelPowerOffClick);
+    }
+    PowerOffNotice->showTimeLeft(*m_powerOffDeadline, now);
+    PowerOffNotice->present();
+}
+
+// On the power-off timer's tick: the countdown moves on, and the notice goes when the system reports the
+// power-off cancelled from elsewhere.
+void TForm1::followPowerOff(const QDateTime& now)
+{
+    if (!PowerOffNotice || !PowerOffNotice->isVisible() || !m_powerOffDeadline)
+        return;
+    if (m_system.shutDownPending() == false) {
+        m_powerOffDeadline.reset();
+        PowerOffNotice->close();
+        return;
+    }
+    PowerOffNotice->showTimeLeft(*m_powerOffDeadline, now);
 }
 
 // The dialer is started and left to itself: its outcome shows in the status, not here.

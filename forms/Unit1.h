@@ -10,6 +10,7 @@
 #include <QMainWindow>
 
 #include <functional>
+#include <optional>
 
 class QAction;
 class QDialog;
@@ -20,12 +21,17 @@ class QMenu;
 class QMenuBar;
 class QPushButton;
 
+namespace forms {
+class TPowerOffNotice;
+}
+
 /** The main window: clock, network status, the connect, disconnect and power-off groups, and the menu. */
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
     /** Builds the window from its layout, then runs FormCreate; `system` and `clock` must outlive it. */
     TForm1(os::System& system, const core::Clock& clock, QWidget* parent = nullptr);
+    ~TForm1() override;
 
     /** Gives one of the windows the "&?" menu shows, made the first time it is asked for. */
     using WindowMaker = std::function<QDialog*()>;
@@ -77,6 +83,8 @@ public:
     forms::TTimer* Timer2; // taskbar flasher, on the half second
     forms::TTimer* Timer3; // connect schedule and clock, on the second
     forms::TTimer* Timer5; // power-off schedule, on the second
+    /** The warning of a pending power-off; made at the first accepted request. */
+    forms::TPowerOffNotice* PowerOffNotice = nullptr;
 
 public slots:
     void FormCreate();
@@ -90,8 +98,10 @@ public slots:
     void Button1Click();
     /** Hangs up. */
     void Button2Click();
-    /** Asks the system to power this PC off in 30 seconds. */
+    /** Asks the system to power this PC off in 30 seconds; once accepted, the notice counts them down. */
     void Button3Click();
+    /** Cancels the pending power-off and closes its notice; a refusal is shown and the notice stays. */
+    void CancelPowerOffClick();
     void Timer1Timer();
     void Timer2Timer();
     void Timer3Timer();
@@ -105,6 +115,8 @@ private:
     void showModal(const WindowMaker& window);
     void showClock(const QDateTime& now);
     bool startDialer(const core::DialCommand& command);
+    void showPowerOffNotice(const QDateTime& now);
+    void followPowerOff(const QDateTime& now);
 
     os::System& m_system;
     const core::Clock& m_clock;
@@ -115,6 +127,8 @@ private:
     core::Schedule m_powerOffSchedule{0};
     // Whether the last Button2Click started the dialer: the disconnect schedule reports only a started hang-up.
     bool m_hangUpStarted = false;
+    // When the power-off this program asked for is due; empty when none is known to be pending.
+    std::optional<QDateTime> m_powerOffDeadline;
     WindowMaker m_infoSw;
     WindowMaker m_autore;
     WindowMaker m_guide;

@@ -59,6 +59,21 @@ public:
      */
     virtual bool TimedShutDown(const QString& Computer, const QString& Msg, quint16 Time, bool Force, bool Reboot,
                                const ReportFailure& report) = 0;
+
+    /**
+     * After a TimedShutDown that returned true: whether the system kept the shutdown that was already pending,
+     * and its time, instead of the new request. False where a new request always replaces the pending one.
+     */
+    virtual bool keptPendingShutDown() const = 0;
+
+    /**
+     * Cancels the shutdown pending on this machine. An empty string when none is pending any more (also when
+     * none was), otherwise why the system did not cancel it.
+     */
+    virtual QString CancelShutDown() = 0;
+
+    /** Whether a shutdown is pending on this machine; std::nullopt where the system cannot tell or be asked. */
+    virtual std::optional<bool> shutDownPending() = 0;
 };
 
 /** The implementation for the platform this program was built for, bound to the machine's own services. */

@@ -101,6 +101,22 @@ bool LinuxSystem::TimedShutDown(const QString& Computer, const QString& Msg, qui
     return timedShutDown(m_bus, {Computer, Msg, Time, Force, Reboot}, report);
 }
 
+// logind keeps one schedule: a new one replaces it.
+bool LinuxSystem::keptPendingShutDown() const
+{
+    return false;
+}
+
+QString LinuxSystem::CancelShutDown()
+{
+    return cancelShutDown(m_bus);
+}
+
+std::optional<bool> LinuxSystem::shutDownPending()
+{
+    return shutDownScheduled(m_bus);
+}
+
 std::optional<quint32> LinuxSystem::kernelConnectedState() const
 {
     const auto routes = readText(m_files.routeTable);

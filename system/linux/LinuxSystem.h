@@ -28,6 +28,9 @@ public:
     void openLink(const QString& link, QWindow* owner) override;
     bool TimedShutDown(const QString& Computer, const QString& Msg, quint16 Time, bool Force, bool Reboot,
                        const ReportFailure& report) override;
+    bool keptPendingShutDown() const override;
+    QString CancelShutDown() override;
+    std::optional<bool> shutDownPending() override;
 
 private:
     std::optional<quint32> kernelConnectedState() const;

@@ -4,7 +4,9 @@
 
 #include "system/ShutdownMessages.h"
 
+#include <QDBusArgument>
 #include <QDBusMessage>
+#include <QDBusVariant>
 #include <QDateTime>
 #include <QSysInfo>
 
@@ -70,6 +72,43 @@ bool timedShutDown(const QDBusConnection& bus, const ShutdownRequest& request, c
              {request.reboot ? QStringLiteral("reboot") : QStringLiteral("poweroff"), QVariant::fromValue(quint64(at))},
              mayAsk);
     return succeeded(scheduled);
+}
+
+QString cancelShutDown(const QDBusConnection& bus)
+{
+    const auto failure = [](const QString& reason) {
+        return QStringLiteral("Cannot cancel the shutdown: %1.").arg(reason);
+    };
+    if (!bus.isConnected())
+        return failure(QStringLiteral("the system bus cannot be reached"));
+    // logind checks the same policy as for the request, so it may ask for a password here too. Its answer
+    // (whether something was scheduled) does not matter: either way nothing is pending afterwards.
+    const QDBusMessage reply =
+        call(bus, dbus::LoginManagerInterface, QStringLiteral("CancelScheduledShutdown"), {}, true);
+    if (succeeded(reply))
+        return {};
+    return failure(reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage());
+}
+
+std::optional<bool> shutDownScheduled(const QDBusConnection& bus)
+{
+    if (!bus.isConnected())
+        return std::nullopt;
+    const QDBusMessage reply = call(bus, dbus::PropertiesInterface, QStringLiteral("Get"),
+                                    {dbus::LoginManagerInterface, QStringLiteral("ScheduledShutdown")});
+    if (!succeeded(reply))
+        return std::nullopt;
+    // (st): the kind of shutdown, empty when none, and when in microseconds.
+    const QDBusArgument value =
+        qvariant_cast<QDBusVariant>(reply.arguments().value(0)).variant().value<QDBusArgument>();
+    if (value.currentType() != QDBusArgument::StructureType)
+        return std::nullopt;
+    QString kind;
+    quint64 usec = 0;
+    value.beginStructure();
+    value >> kind >> usec;
+    value.endStructure();
+    return !kind.isEmpty() && usec != 0;
 }
 
 } // namespace os::nix

@@ -21,4 +21,13 @@ struct ShutdownRequest {
  */
 bool timedShutDown(const QDBusConnection& bus, const ShutdownRequest& request, const ReportFailure& report);
 
+/**
+ * CancelScheduledShutdown, allowing logind to ask for a password where its policy says so. An empty string when
+ * nothing is scheduled any more, otherwise why logind did not cancel.
+ */
+QString cancelShutDown(const QDBusConnection& bus);
+
+/** Whether logind's ScheduledShutdown names a shutdown; std::nullopt when logind cannot be asked. */
+std::optional<bool> shutDownScheduled(const QDBusConnection& bus);
+
 } // namespace os::nix

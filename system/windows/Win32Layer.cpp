@@ -164,20 +164,33 @@ void enableShutdownPrivilege(const Report& report)
         report(CannotAdjustPrivileges);
 }
 
-bool requestShutdown(const std::string& computer, const std::string& message, std::uint16_t seconds, bool force,
-                     bool reboot)
+ShutdownAnswer requestShutdown(const std::string& computer, const std::string& message, std::uint16_t seconds,
+                               bool force, bool reboot)
 {
     std::wstring machine = widen(computer);
     std::wstring notice = widen(message);
-    return InitiateSystemShutdownW(machine.empty() ? nullptr : machine.data(), notice.data(), seconds, force, reboot) !=
-           FALSE;
+    if (InitiateSystemShutdownW(machine.empty() ? nullptr : machine.data(), notice.data(), seconds, force, reboot))
+        return ShutdownAnswer::Accepted;
+    // Windows keeps the first request and refuses the next ones while it counts down.
+    return GetLastError() == ERROR_SHUTDOWN_IN_PROGRESS ? ShutdownAnswer::EarlierStands : ShutdownAnswer::Refused;
 }
 
-bool timedShutDown(const std::string& computer, const std::string& message, std::uint16_t seconds, bool force,
-                   bool reboot, const Report& report)
+ShutdownAnswer timedShutDown(const std::string& computer, const std::string& message, std::uint16_t seconds, bool force,
+                             bool reboot, const Report& report)
 {
     enableShutdownPrivilege(report);
     return requestShutdown(computer, message, seconds, force, reboot);
+}
+
+std::string abortShutdown()
+{
+    // Needs the shutdown privilege, which the request enabled in this process's token.
+    if (AbortSystemShutdownW(nullptr))
+        return {};
+    const DWORD error = GetLastError();
+    if (error == ERROR_NO_SHUTDOWN_IN_PROGRESS)
+        return {};
+    return "Cannot cancel the shutdown: " + systemMessage(error) + ".";
 }
 
 bool runningUnderWine()

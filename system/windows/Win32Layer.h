@@ -48,13 +48,24 @@ using Report = std::function<void(const std::string& message)>;
  */
 void enableShutdownPrivilege(const Report& report);
 
-/** InitiateSystemShutdownW; an empty `computer` is this machine. True when the system accepted the request. */
-bool requestShutdown(const std::string& computer, const std::string& message, std::uint16_t seconds, bool force,
-                     bool reboot);
+/** What the system made of a shutdown request. */
+enum class ShutdownAnswer {
+    Refused,
+    Accepted,
+    /** A shutdown was already in progress: that one, and its time, stand. */
+    EarlierStands,
+};
+
+/** InitiateSystemShutdownW; an empty `computer` is this machine. */
+ShutdownAnswer requestShutdown(const std::string& computer, const std::string& message, std::uint16_t seconds,
+                               bool force, bool reboot);
 
 /** enableShutdownPrivilege, then requestShutdown in every case. */
-bool timedShutDown(const std::string& computer, const std::string& message, std::uint16_t seconds, bool force,
-                   bool reboot, const Report& report);
+ShutdownAnswer timedShutDown(const std::string& computer, const std::string& message, std::uint16_t seconds, bool force,
+                             bool reboot, const Report& report);
+
+/** AbortSystemShutdownW on this machine: empty when no shutdown is in progress any more, else why not. */
+std::string abortShutdown();
 
 /** True when this process runs under Wine (whose InitiateSystemShutdownW does nothing). */
 bool runningUnderWine();

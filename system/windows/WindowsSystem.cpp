@@ -60,8 +60,28 @@ void WindowsSystem::openLink(const QString& link, QWindow* owner)
 bool WindowsSystem::TimedShutDown(const QString& Computer, const QString& Msg, quint16 Time, bool Force, bool Reboot,
                                   const ReportFailure& report)
 {
-    return timedShutDown(Computer.toStdString(), Msg.toStdString(), Time, Force, Reboot,
-                         [&report](const std::string& message) { report(QString::fromStdString(message)); });
+    const ShutdownAnswer answer =
+        timedShutDown(Computer.toStdString(), Msg.toStdString(), Time, Force, Reboot,
+                      [&report](const std::string& message) { report(QString::fromStdString(message)); });
+    // A shutdown already counting down is not a failure: it goes ahead as the user asked, at its own time.
+    m_keptPending = answer == ShutdownAnswer::EarlierStands;
+    return answer != ShutdownAnswer::Refused;
+}
+
+bool WindowsSystem::keptPendingShutDown() const
+{
+    return m_keptPending;
+}
+
+QString WindowsSystem::CancelShutDown()
+{
+    return QString::fromStdString(abortShutdown());
+}
+
+// Windows offers no way to ask whether a shutdown is pending.
+std::optional<bool> WindowsSystem::shutDownPending()
+{
+    return std::nullopt;
 }
 
 } // namespace win32

@@ -14,6 +14,12 @@ public:
     void openLink(const QString& link, QWindow* owner) override;
     bool TimedShutDown(const QString& Computer, const QString& Msg, quint16 Time, bool Force, bool Reboot,
                        const ReportFailure& report) override;
+    bool keptPendingShutDown() const override;
+    QString CancelShutDown() override;
+    std::optional<bool> shutDownPending() override;
+
+private:
+    bool m_keptPending = false;
 };
 
 } // namespace os::win32

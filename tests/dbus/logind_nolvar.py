@@ -4,7 +4,8 @@ Adds ScheduleShutdown, CancelScheduledShutdown and SetWallMessage with the
 ScheduledShutdown, WallMessage and EnableWallMessages properties they change.
 Parameters besides the stock ones: "CanPowerOffError" and "CanRebootError"
 make those questions fail; "ScheduleShutdownError" makes ScheduleShutdown
-refuse with that message. The stock PowerOff and Reboot stay, recorded, so a
+refuse with that message, and "CancelScheduledShutdownError" the cancel.
+Changing ScheduledShutdown emits PropertiesChanged, as logind does. The stock PowerOff and Reboot stay, recorded, so a
 test can prove they were never called.
 '''
 
@@ -48,7 +49,9 @@ def load(mock, parameters):
     }, signature='sv'))
     refusal = parameters.get('ScheduleShutdownError')
     manager.AddMethod(MAIN_IFACE, 'ScheduleShutdown', 'st', '', _fail(refusal) if refusal else _schedule)
-    manager.AddMethod(MAIN_IFACE, 'CancelScheduledShutdown', '', 'b', _cancel)
+    cancel_refusal = parameters.get('CancelScheduledShutdownError')
+    manager.AddMethod(MAIN_IFACE, 'CancelScheduledShutdown', '', 'b',
+                      _fail(cancel_refusal) if cancel_refusal else _cancel)
     manager.AddMethod(MAIN_IFACE, 'SetWallMessage', 'sb', '', _set_wall_message)
     for question in ('CanPowerOff', 'CanReboot'):
         if parameters.get(question + 'Error'):

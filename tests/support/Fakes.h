@@ -57,6 +57,13 @@ public:
             report(failure);
         return shutdownAccepted;
     }
+    bool keptPendingShutDown() const override { return keepsPendingShutdown; }
+    QString CancelShutDown() override
+    {
+        ++cancels;
+        return cancelFailure;
+    }
+    std::optional<bool> shutDownPending() override { return pendingShutdown; }
     QString launch(const core::DialCommand& command, QWindow* owner) override
     {
         launched.push_back(command);
@@ -83,6 +90,12 @@ public:
     /** What TimedShutDown reports, in order, and answers. */
     QStringList shutdownReports;
     bool shutdownAccepted = true;
+    /** Whether an accepted request left the pending one standing. */
+    bool keepsPendingShutdown = false;
+    int cancels = 0;
+    /** What CancelShutDown() answers: empty for cancelled. */
+    QString cancelFailure;
+    std::optional<bool> pendingShutdown;
     std::vector<core::DialCommand> launched;
     std::vector<QWindow*> launchOwners;
     /** What launch() answers: empty for started. */

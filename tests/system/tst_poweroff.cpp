@@ -44,6 +44,8 @@ private slots:
     void accepted();
     void failures_data();
     void failures();
+    void cancel_data();
+    void cancel();
     void buttonReportsInOrder();
     void scheduleFiresWhileAFailureIsOpen();
 
@@ -194,6 +196,50 @@ void TestPowerOff::failures()
         QCOMPARE(callsOf("ScheduleShutdown"), computer.isEmpty() ? 1 : 0);
         QCOMPARE(callsOf("PowerOff"), 0);
         QCOMPARE(scheduled().kind, accepted ? "poweroff" : "");
+    }
+}
+
+void TestPowerOff::cancel_data()
+{
+    QTest::addColumn<QString>("parameters"); // null: no logind on the bus
+    QTest::addColumn<bool>("requested");
+    QTest::addColumn<QString>("failure"); // empty: cancelled
+    QTest::addColumn<QString>("leftScheduled");
+
+    QTest::newRow("after an accepted request") << "{}" << true << QString() << QString();
+    QTest::newRow("nothing pending") << "{}" << false << QString() << QString();
+    QTest::newRow("refused") << R"({"CancelScheduledShutdownError": "Interactive authentication required"})" << true
+                             << "Cannot cancel the shutdown: Interactive authentication required."
+                             << "poweroff";
+    QTest::newRow("no logind") << QString() << false << "Cannot cancel the shutdown: " << QString();
+}
+
+void TestPowerOff::cancel()
+{
+    QFETCH(QString, parameters);
+    QFETCH(bool, requested);
+    QFETCH(QString, failure);
+    QFETCH(QString, leftScheduled);
+
+    const bool withLogind = !parameters.isNull();
+    if (withLogind)
+        QVERIFY2(startLogind(parameters), qPrintable(m_logind->error()));
+    os::nix::LinuxSystem system(m_bus->connection());
+    if (requested) {
+        QVERIFY(system.TimedShutDown(os::LocalComputer, Notice, 30, true, false, [](const QString&) {}));
+        QCOMPARE(system.shutDownPending(), std::optional<bool>(true));
+        QVERIFY(!system.keptPendingShutDown());
+    }
+
+    const QString answer = system.CancelShutDown();
+    QVERIFY2(failure.isEmpty() ? answer.isEmpty() : answer.startsWith(failure), qPrintable(answer));
+    if (withLogind) {
+        QCOMPARE(callsOf("CancelScheduledShutdown"), 1);
+        QCOMPARE(scheduled().kind, leftScheduled);
+        QCOMPARE(system.shutDownPending(), std::optional<bool>(!leftScheduled.isEmpty()));
+        QCOMPARE(callsOf("PowerOff"), 0);
+    } else {
+        QCOMPARE(system.shutDownPending(), std::nullopt);
     }
 }
 

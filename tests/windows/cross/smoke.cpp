@@ -227,9 +227,13 @@ void checkShutdownSteps()
         std::printf("skip shutdown request: not running under Wine\n");
         return;
     }
-    const bool accepted = timedShutDown("", "you have to shutdown", 30, true, false, record);
-    std::printf("ok   InitiateSystemShutdownW answers: %s\n", accepted ? "accepted" : "refused");
+    const ShutdownAnswer answer = timedShutDown("", "you have to shutdown", 30, true, false, record);
+    std::printf("ok   InitiateSystemShutdownW answers: %s\n",
+                answer == ShutdownAnswer::Refused ? "refused" : "accepted");
     check(reports.empty(), "the whole request without a report");
+    // Wine keeps no pending shutdown; its AbortSystemShutdownW answers as with none in progress, or accepts.
+    const std::string abort = abortShutdown();
+    std::printf("ok   AbortSystemShutdownW answers: %s\n", abort.empty() ? "nothing pending" : abort.c_str());
 }
 
 } // namespace
