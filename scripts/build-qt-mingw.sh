@@ -56,7 +56,8 @@ work="$cache/qt-mingw-work-$key"
 rm -rf "$work" "$prefix"
 mkdir -p "$work/apt/sources" "$work/apt/lists/partial" "$work/src"
 # apt's download user must be able to write the source folder.
-chmod -R 755 "$cache" "$work"
+chmod 755 "$cache"
+chmod -R 755 "$work"
 
 # The machine's own Debian sources, as deb-src entries, in an apt setup private to this build: the machine's
 # apt configuration stays as it is.

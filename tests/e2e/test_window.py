@@ -8,6 +8,7 @@ usage: test_window.py PROGRAM SCREENSHOT_FOLDER [unittest arguments]
 
 import datetime
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -24,6 +25,8 @@ SHOTS = None
 
 MODEM_KIND = 'Modem Connection'
 BOX_TITLE = 'Vimbrel'
+NOTICE_CANCEL = 'Cancel power-off'
+TIME_LEFT = re.compile(r'^This PC powers off in (\d+) s$')
 
 
 def machine_addresses():
@@ -107,20 +110,38 @@ class WindowTest(unittest.TestCase):
         if caption != 'Password':  # a password edit tells a screen reader only its length
             self.assertEqual(self.field(main, caption).text(), text)
 
+    @staticmethod
+    def is_notice(window):
+        return any(n.role == 'push button' and n.name == NOTICE_CANCEL for n in window.descendants())
+
     def box(self, text, timeout=10):
         '''The message box showing text; fails when another box shows instead.'''
         def shown():
-            for window in self.program.windows():
-                if window.name == BOX_TITLE:
-                    labels = [n.name for n in window.descendants() if n.role == 'label' and n.name]
-                    return window, labels
+            for window in self.boxes():
+                return window, [n.name for n in window.descendants() if n.role == 'label' and n.name]
             return None
         window, labels = d.wait_for(shown, timeout, 'a message box')
         self.assertIn(text, labels)
         return window
 
     def boxes(self):
-        return [w for w in self.program.windows() if w.name == BOX_TITLE]
+        return [w for w in self.program.windows() if w.name == BOX_TITLE and not self.is_notice(w)]
+
+    def notice(self, timeout=10):
+        '''The power-off notice once it shows: the window and the texts of its labels.'''
+        def shown():
+            for window in self.program.windows():
+                if window.name == BOX_TITLE and self.is_notice(window):
+                    return window
+            return None
+        return d.wait_for(shown, timeout, 'the power-off notice')
+
+    def seconds_left(self, notice):
+        for label in notice.descendants():
+            match = TIME_LEFT.match(label.name) if label.role == 'label' else None
+            if match:
+                return int(match.group(1))
+        self.fail('The notice shows no time left')
 
     def press_on(self, title, *keys):
         '''Gives the keyboard to the program's window of that title and presses keys there.'''
@@ -234,7 +255,43 @@ class WindowTest(unittest.TestCase):
         self.assertAlmostEqual(usec / 1e6, clicked + 30, delta=2)
         self.assertEqual(login.calls('SetWallMessage'), [['you have to shutdown', True]])
         self.assertEqual(login.calls('PowerOff') + login.calls('Reboot'), [])
-        time.sleep(0.5)
+
+        # The warning shows at once, with the message, the time left and the way out.
+        notice = self.notice(timeout=2)
+        self.assertLess(time.time() - clicked, 3)
+        labels = [n.name for n in notice.descendants() if n.role == 'label']
+        self.assertIn('you have to shutdown', labels)
+        first_left = self.seconds_left(notice)
+        self.assertTrue(26 <= first_left <= 30, first_left)
+        self.shot(self.desktop.window_id(BOX_TITLE, self.program.process.pid), 'power-off-notice')
+        self.assertEqual(self.boxes(), [])
+
+        # Nothing stops while it is open: the clock and the countdown move on.
+        main = self.program.main()
+        before = self.clock(main)[0]
+        time.sleep(2.2)
+        self.assertNotEqual(self.clock(main)[0], before)
+        self.assertLess(self.seconds_left(notice), first_left)
+
+        self.desktop.click(notice.find('push button', NOTICE_CANCEL))
+        d.wait_for(lambda: login.calls('CancelScheduledShutdown'), 5, 'CancelScheduledShutdown')
+        d.wait_for(lambda: not any(self.is_notice(w) for w in self.program.windows()), 5, 'the notice to close')
+        self.assertEqual(len(login.calls('CancelScheduledShutdown')), 1)
+        scheduled = login.bus.get_object(d.LOGIN_BUS, d.LOGIN_PATH, introspect=False).Get(
+            'org.freedesktop.login1.Manager', 'ScheduledShutdown', dbus_interface='org.freedesktop.DBus.Properties')
+        self.assertEqual(str(scheduled[0]), '')
+        self.assertEqual(self.boxes(), [])
+        self.assertEqual(login.calls('PowerOff') + login.calls('Reboot'), [])
+
+    def test_power_off_notice_closes_when_the_schedule_is_cancelled_elsewhere(self):
+        self.start()
+        self.desktop.key('alt+p')
+        self.notice(timeout=3)
+        # As `shutdown -c` does: logind's schedule goes, and the notice with it at the next tick.
+        login = self.desktop.login
+        login.bus.get_object(d.LOGIN_BUS, d.LOGIN_PATH, introspect=False).CancelScheduledShutdown(
+            dbus_interface='org.freedesktop.login1.Manager')
+        d.wait_for(lambda: not any(self.is_notice(w) for w in self.program.windows()), 3, 'the notice to close')
         self.assertEqual(self.boxes(), [])
 
     def test_power_off_refused_shows_the_boxes_in_order(self):
