@@ -107,7 +107,13 @@ QString qtLiteral(const QString& text)
 
 FormatSettings FormatSettings::fromLocale(const QLocale& locale)
 {
-    return fromPatterns(locale.timeFormat(QLocale::ShortFormat), locale.dateFormat(QLocale::ShortFormat), locale);
+    // Qt's data gives "d MMM yyyy" to the C locale and to no other; the C library's C locale writes month/day/
+    // two-digit year. So a locale with that pattern (QLocale::system() follows LC_TIME for its formats but not
+    // for its language) counts as one without a short date, and takes the fallback.
+    QString shortDate = locale.dateFormat(QLocale::ShortFormat);
+    if (shortDate == QLocale::c().dateFormat(QLocale::ShortFormat))
+        shortDate.clear();
+    return fromPatterns(locale.timeFormat(QLocale::ShortFormat), shortDate, locale);
 }
 
 FormatSettings FormatSettings::fromPatterns(const QString& shortTime, const QString& shortDate, const QLocale& locale)

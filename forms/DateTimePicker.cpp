@@ -1,11 +1,72 @@
 #include "DateTimePicker.h"
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QStyleOptionComplex>
+
 namespace forms {
+
+namespace {
+
+// The Windows picker's own measures: a 2 px sunken border and a 17 px up/down or drop-down button inside it.
+constexpr int BorderWidth = 2;
+constexpr int ButtonWidth = 17;
+// A line edit keeps 2 px between its text and each side, and draws its cursor 1 px wide after the text.
+constexpr int LineEditTextMargins = 2 * 2 + 1;
+
+// Slim chrome whatever the desktop's style would give: the designed widths then hold as many languages as they
+// can.
+class PickerStyle : public QProxyStyle {
+public:
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl part,
+                         const QWidget* widget) const override
+    {
+        const QRect inner = option->rect.adjusted(BorderWidth, BorderWidth, -BorderWidth, -BorderWidth);
+        QRect button = inner;
+        button.setLeft(inner.right() - ButtonWidth + 1);
+        QRect field = inner;
+        field.setRight(button.left() - 1);
+        if (control == CC_SpinBox) {
+            switch (part) {
+            case SC_SpinBoxEditField:
+                return field;
+            case SC_SpinBoxUp:
+                return button.adjusted(0, 0, 0, -(button.height() - button.height() / 2));
+            case SC_SpinBoxDown:
+                return button.adjusted(0, button.height() / 2, 0, 0);
+            default:
+                break;
+            }
+        } else if (control == CC_ComboBox) {
+            if (part == SC_ComboBoxEditField)
+                return field;
+            if (part == SC_ComboBoxArrow)
+                return button;
+        }
+        return QProxyStyle::subControlRect(control, option, part, widget);
+    }
+};
+
+QStyle* pickerStyle()
+{
+    // One for all pickers, ending with the application.
+    static QPointer<PickerStyle> style;
+    if (!style) {
+        style = new PickerStyle;
+        style->setParent(qApp);
+    }
+    return style;
+}
+
+} // namespace
 
 TDateTimePicker::TDateTimePicker(Kind kind, QWidget* parent)
     : QDateTimeEdit(parent)
     , m_kind(kind)
 {
+    setStyle(pickerStyle());
     if (kind == Kind::Date) {
         setCalendarPopup(true);
     } else {
@@ -53,6 +114,47 @@ void TDateTimePicker::applyFormats(const core::FormatSettings& formats, const QL
         setDate(shownDate);
     else
         setTime(shownTime);
+}
+
+int TDateTimePicker::requiredWidth() const
+{
+    const QFontMetrics metrics = fontMetrics();
+    const QString format = displayFormat();
+    const auto width = [&](const QDateTime& moment) {
+        return metrics.horizontalAdvance(locale().toString(moment, format));
+    };
+    // Each field's widest value, one field at a time: the text's width is the sum of its fields'.
+    const auto widest = [&](int from, int to, auto momentOf) {
+        int best = from;
+        int bestWidth = -1;
+        for (int value = from; value <= to; ++value) {
+            if (const int w = width(momentOf(value)); w > bestWidth) {
+                best = value;
+                bestWidth = w;
+            }
+        }
+        return std::pair{best, bestWidth};
+    };
+
+    int textWidth = 0;
+    if (m_kind == Kind::Time) {
+        const QDate day(2000, 1, 1);
+        const int minute = widest(0, 59, [&](int m) { return QDateTime(day, QTime(0, m, m)); }).first;
+        // The hour brings the morning or afternoon text with it.
+        textWidth = widest(0, 23, [&](int h) { return QDateTime(day, QTime(h, minute, minute)); }).second;
+    } else {
+        const int year = widest(2000, 2099, [](int y) { return QDateTime(QDate(y, 1, 1), QTime(0, 0)); }).first;
+        const int day = widest(1, 31, [&](int d) { return QDateTime(QDate(year, 1, d), QTime(0, 0)); }).first;
+        const int month =
+            widest(1, 12, [&](int m) {
+                return QDateTime(QDate(year, m, std::min(day, QDate(year, m, 1).daysInMonth())), QTime(0, 0));
+            }).first;
+        // Day names, where the pattern spells one, change with the day of the week.
+        const QDate around(year, month, std::min(day, QDate(year, month, 1).daysInMonth()));
+        textWidth = widest(-3, 3, [&](int offset) { return QDateTime(around.addDays(offset), QTime(0, 0)); }).second;
+    }
+    const int chrome = 2 * BorderWidth + ButtonWidth;
+    return textWidth + LineEditTextMargins + chrome;
 }
 
 } // namespace forms

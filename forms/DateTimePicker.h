@@ -26,6 +26,9 @@ public:
     /** Shows the value in the locale's short date, or its long time with the seconds. */
     void applyFormats(const core::FormatSettings& formats, const QLocale& locale);
 
+    /** The width at which the widest text of its format and locale shows in full beside the picker's button. */
+    int requiredWidth() const;
+
 protected:
     bool focusNextPrevChild(bool next) override;
 

@@ -1,6 +1,7 @@
 #include "Unit1.h"
 
 #include "core/ConnectionKind.h"
+#include "core/Layout.h"
 #include "forms/Dialogs.h"
 #include "forms/Look.h"
 #include "forms/PowerOffNotice.h"
@@ -24,6 +25,18 @@ namespace {
 // Client area of the design, in pixels at 96 dpi; Qt scales it with the screen.
 constexpr int ClientWidth = 427;
 constexpr int ClientHeight = 361;
+
+// Each schedule's row as designed: time picker, date picker, action button.
+using Row = std::array<core::Span, 3>;
+constexpr Row DisconnectRow{{{131, 73}, {210, 82}, {303, 97}}};
+constexpr Row ConnectRow{{{128, 73}, {207, 82}, {303, 97}}};
+constexpr Row PowerOffRow{{{144, 73}, {223, 82}, {311, 97}}};
+constexpr int FrameLeft = 8;
+constexpr int FrameWidth = 409;
+// What the design leaves right of the last control of a frame, of the frames and of the power-off row.
+constexpr int FrameEndMargin = 9;
+constexpr int ClientEndMargin = 10;
+constexpr int PowerOffRowEndMargin = 19;
 
 constexpr quint16 PowerOffDelaySeconds = 30;
 const QString PowerOffMessage = QStringLiteral("you have to shutdown");
@@ -51,6 +64,16 @@ template <typename W> W* placed(W* widget, const char* name, int x, int y, int w
 {
     named(widget, name)->setGeometry(x, y, w, h);
     return widget;
+}
+
+template <typename W> W* placed(W* widget, const char* name, core::Span span, int y, int h)
+{
+    return placed(widget, name, span.x, y, span.width, h);
+}
+
+int rightEdge(const QWidget* widget)
+{
+    return widget->x() + widget->width();
 }
 
 // The password edit masks with "#" whatever the desktop's style would draw.
@@ -96,8 +119,8 @@ void TForm1::buildLayout()
     Label9 = makeLabel(ClientArea, "Label9", 311, 27, QStringLiteral("Date"), true);
     Label10 = makeLabel(ClientArea, "Label10", 348, 27, QString(), true);
 
-    TabControl2 = placed(new QFrame(ClientArea), "TabControl2", 8, 40, 409, 126);
-    TabControl1 = placed(new QFrame(ClientArea), "TabControl1", 8, 163, 409, 126);
+    TabControl2 = placed(new QFrame(ClientArea), "TabControl2", FrameLeft, 40, FrameWidth, 126);
+    TabControl1 = placed(new QFrame(ClientArea), "TabControl1", FrameLeft, 163, FrameWidth, 126);
     for (QFrame* frame : {TabControl1, TabControl2})
         frame->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
 
@@ -107,18 +130,19 @@ void TForm1::buildLayout()
     Label3 = makeLabel(TabControl2, "Label3", 24, 51, QStringLiteral("Connection  "));
     Label4 = makeLabel(TabControl2, "Label4", 131, 51, QString());
     Label7 = makeLabel(TabControl2, "Label7", 24, 81, QStringLiteral("Disconnected at:"));
-    DateTimePicker1 =
-        placed(new TDateTimePicker(TDateTimePicker::Kind::Time, TabControl2), "DateTimePicker1", 131, 78, 73, 21);
-    DateTimePicker2 =
-        placed(new TDateTimePicker(TDateTimePicker::Kind::Date, TabControl2), "DateTimePicker2", 210, 78, 82, 21);
-    Button2 = placed(new QPushButton(QStringLiteral("&Disconneted Now"), TabControl2), "Button2", 303, 78, 97, 21);
+    DateTimePicker1 = placed(new TDateTimePicker(TDateTimePicker::Kind::Time, TabControl2), "DateTimePicker1",
+                             DisconnectRow[0], 78, 21);
+    DateTimePicker2 = placed(new TDateTimePicker(TDateTimePicker::Kind::Date, TabControl2), "DateTimePicker2",
+                             DisconnectRow[1], 78, 21);
+    Button2 =
+        placed(new QPushButton(QStringLiteral("&Disconneted Now"), TabControl2), "Button2", DisconnectRow[2], 78, 21);
 
     Label8 = makeLabel(TabControl1, "Label8", 24, 10, QStringLiteral("Connected at:"));
     DateTimePicker3 =
-        placed(new TDateTimePicker(TDateTimePicker::Kind::Time, TabControl1), "DateTimePicker3", 128, 10, 73, 21);
+        placed(new TDateTimePicker(TDateTimePicker::Kind::Time, TabControl1), "DateTimePicker3", ConnectRow[0], 10, 21);
     DateTimePicker4 =
-        placed(new TDateTimePicker(TDateTimePicker::Kind::Date, TabControl1), "DateTimePicker4", 207, 10, 82, 21);
-    Button1 = placed(new QPushButton(QStringLiteral("&Connected Now"), TabControl1), "Button1", 303, 9, 97, 21);
+        placed(new TDateTimePicker(TDateTimePicker::Kind::Date, TabControl1), "DateTimePicker4", ConnectRow[1], 10, 21);
+    Button1 = placed(new QPushButton(QStringLiteral("&Connected Now"), TabControl1), "Button1", ConnectRow[2], 9, 21);
     Label11 = makeLabel(TabControl1, "Label11", 24, 41, QStringLiteral("Connection Name"));
     edtEntry = placed(new QLineEdit(TabControl1), "edtEntry", 128, 41, 161, 21);
     Label12 = makeLabel(TabControl1, "Label12", 24, 68, QStringLiteral("Login"));
@@ -131,11 +155,12 @@ void TForm1::buildLayout()
     edtPass->setEchoMode(QLineEdit::Password);
 
     Label15 = makeLabel(ClientArea, "Label15", 32, 295, QStringLiteral("POWER OFF PC"), true);
-    DateTimePicker5 =
-        placed(new TDateTimePicker(TDateTimePicker::Kind::Time, ClientArea), "DateTimePicker5", 144, 320, 73, 21);
-    DateTimePicker6 =
-        placed(new TDateTimePicker(TDateTimePicker::Kind::Date, ClientArea), "DateTimePicker6", 223, 320, 82, 21);
-    Button3 = placed(new QPushButton(QStringLiteral("&Power off PC Now"), ClientArea), "Button3", 311, 320, 97, 21);
+    DateTimePicker5 = placed(new TDateTimePicker(TDateTimePicker::Kind::Time, ClientArea), "DateTimePicker5",
+                             PowerOffRow[0], 320, 21);
+    DateTimePicker6 = placed(new TDateTimePicker(TDateTimePicker::Kind::Date, ClientArea), "DateTimePicker6",
+                             PowerOffRow[1], 320, 21);
+    Button3 =
+        placed(new QPushButton(QStringLiteral("&Power off PC Now"), ClientArea), "Button3", PowerOffRow[2], 320, 21);
 
     QWidget* tabOrder[] = {edtEntry,        edtUser, edtPass,         DateTimePicker3,
                            DateTimePicker4, Button1, Button3,         DateTimePicker5,
@@ -171,6 +196,7 @@ void TForm1::buildLayout()
 
     // The design gives the client area; the menu bar comes on top of it.
     resize(ClientWidth, ClientHeight + MainMenu1->sizeHint().height());
+    m_clientWidth = ClientWidth;
 }
 
 void TForm1::setInformationWindows(WindowMaker infoSw, WindowMaker autore, WindowMaker guide)
@@ -186,6 +212,36 @@ void TForm1::applyLocale(const QLocale& locale)
     for (TDateTimePicker* picker :
          {DateTimePicker1, DateTimePicker2, DateTimePicker3, DateTimePicker4, DateTimePicker5, DateTimePicker6})
         picker->applyFormats(m_formats, locale);
+    fitPickers();
+}
+
+// Where a language's longest text does not fit a picker's designed width, the picker grows by what is missing
+// and the row's controls to its right move along; frames and window grow to hold the rows. Languages that fit
+// keep the design to the pixel.
+void TForm1::fitPickers()
+{
+    const std::array<int, 3> growth{DateTimePicker1->requiredWidth() - DisconnectRow[0].width,
+                                    DateTimePicker2->requiredWidth() - DisconnectRow[1].width, 0};
+    const std::pair<std::array<QWidget*, 3>, Row> rows[] = {
+        {{DateTimePicker1, DateTimePicker2, Button2}, DisconnectRow},
+        {{DateTimePicker3, DateTimePicker4, Button1}, ConnectRow},
+        {{DateTimePicker5, DateTimePicker6, Button3}, PowerOffRow},
+    };
+    for (const auto& [controls, designed] : rows) {
+        const Row row = core::widenRow(designed, growth);
+        for (std::size_t i = 0; i < controls.size(); ++i)
+            controls[i]->setGeometry(row[i].x, controls[i]->y(), row[i].width, controls[i]->height());
+    }
+
+    const int frameWidth =
+        std::max({FrameWidth, rightEdge(Button2) + FrameEndMargin, rightEdge(Button1) + FrameEndMargin});
+    for (QFrame* frame : {TabControl1, TabControl2})
+        frame->resize(frameWidth, frame->height());
+    const int clientWidth =
+        std::max({ClientWidth, FrameLeft + frameWidth + ClientEndMargin, rightEdge(Button3) + PowerOffRowEndMargin});
+    // Whatever width the user gave the window is kept, less or more what the rows need.
+    resize(width() + clientWidth - m_clientWidth, height());
+    m_clientWidth = clientWidth;
 }
 
 void TForm1::FormCreate()

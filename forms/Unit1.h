@@ -112,6 +112,7 @@ protected:
 
 private:
     void buildLayout();
+    void fitPickers();
     void showModal(const WindowMaker& window);
     void showClock(const QDateTime& now);
     bool startDialer(const core::DialCommand& command);
@@ -121,6 +122,7 @@ private:
     os::System& m_system;
     const core::Clock& m_clock;
     core::FormatSettings m_formats;
+    int m_clientWidth; // as the rows last needed it
     // Each schedule remembers its own previous tick; FormCreate starts them at the start-up second.
     core::Schedule m_disconnectSchedule{0};
     core::Schedule m_connectSchedule{0};

@@ -73,31 +73,44 @@ void TestDateTime::localeFormats_data()
     QTest::addColumn<QString>("longTime");
     QTest::addColumn<QString>("shortDate");
     QTest::addColumn<QString>("pickerTime");
+    QTest::addColumn<QString>("pickerDate");
 
+    // The C locale gives no short date of its own: the fallback, as the C library writes it.
     QTest::newRow("C") << "C"
                        << "hh:mm:ss"
-                       << "d MMM yyyy"
-                       << "HH:mm:ss";
+                       << "m/d/yy"
+                       << "HH:mm:ss"
+                       << "M/d/yy";
+    QTest::newRow("POSIX is the C locale") << "POSIX"
+                                           << "hh:mm:ss"
+                                           << "m/d/yy"
+                                           << "HH:mm:ss"
+                                           << "M/d/yy";
     QTest::newRow("en_US: 12-hour, no zero, AM/PM after") << "en_US"
                                                           << "h:mm:ss AMPM"
                                                           << "M/d/yy"
-                                                          << "h:mm:ss AP";
+                                                          << "h:mm:ss AP"
+                                                          << "M/d/yy";
     QTest::newRow("de_DE: 24-hour with zero") << "de_DE"
                                               << "hh:mm:ss"
                                               << "dd.MM.yy"
-                                              << "HH:mm:ss";
+                                              << "HH:mm:ss"
+                                              << "dd.MM.yy";
     QTest::newRow("ko_KR: AM/PM first") << "ko_KR"
                                         << "AMPM h:mm:ss"
                                         << "yy. M. d."
-                                        << "AP h:mm:ss";
+                                        << "AP h:mm:ss"
+                                        << "yy. M. d.";
     QTest::newRow("ja_JP: 24-hour without zero") << "ja_JP"
                                                  << "h:mm:ss"
                                                  << "yyyy/MM/dd"
-                                                 << "H:mm:ss";
+                                                 << "H:mm:ss"
+                                                 << "yyyy/MM/dd";
     QTest::newRow("zh_CN") << "zh_CN"
                            << "hh:mm:ss"
                            << "yyyy/M/d"
-                           << "HH:mm:ss";
+                           << "HH:mm:ss"
+                           << "yyyy/M/d";
 }
 
 void TestDateTime::localeFormats()
@@ -106,12 +119,13 @@ void TestDateTime::localeFormats()
     QFETCH(QString, longTime);
     QFETCH(QString, shortDate);
     QFETCH(QString, pickerTime);
+    QFETCH(QString, pickerDate);
 
     const FormatSettings s = FormatSettings::fromLocale(QLocale(locale));
     QCOMPARE(s.LongTimeFormat, longTime);
     QCOMPARE(s.ShortDateFormat, shortDate);
     QCOMPARE(s.PickerTimeFormat, pickerTime);
-    QCOMPARE(s.PickerDateFormat, shortDate);
+    QCOMPARE(s.PickerDateFormat, pickerDate);
 }
 
 void TestDateTime::clockTexts_data()
@@ -124,7 +138,7 @@ void TestDateTime::clockTexts_data()
     const double afternoon = at(2026, 12, 13, 14, 5, 7);
     const double morning = at(2026, 3, 5, 9, 5, 7);
     QTest::newRow("C") << "C" << afternoon << "14:05:07"
-                       << "13 Dec 2026";
+                       << "12/13/26";
     QTest::newRow("en_US afternoon") << "en_US" << afternoon << "2:05:07 PM"
                                      << "12/13/26";
     QTest::newRow("en_US morning") << "en_US" << morning << "9:05:07 AM"

@@ -1,5 +1,7 @@
 #include "Program.h"
 
+#include "forms/Look.h"
+
 #include <QAction>
 #include <QFrame>
 #include <QLabel>
@@ -20,6 +22,7 @@ using testing::Start;
 class TestUnit1 : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void layout_data();
     void layout();
     void window();
@@ -35,6 +38,12 @@ private slots:
     void closeEndsTheProgram();
     void followsTheRegionalSettings();
 };
+
+void TestUnit1::initTestCase()
+{
+    // The faces the design was drawn with, as the program loads them.
+    forms::loadDesignFonts();
+}
 
 void TestUnit1::layout_data()
 {
@@ -98,6 +107,8 @@ void TestUnit1::layout()
 
     Program p;
     TForm1& form = p.form;
+    // A language the design was drawn for; a 12-hour clock widens the time pickers.
+    form.applyLocale(QLocale(QStringLiteral("de_DE")));
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
 
@@ -129,6 +140,7 @@ void TestUnit1::window()
 {
     Program p;
     TForm1& form = p.form;
+    form.applyLocale(QLocale(QStringLiteral("de_DE")));
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
 
