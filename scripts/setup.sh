@@ -17,6 +17,15 @@ ensure_packages() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# Generates a glibc locale such as en_US.UTF-8 from Debian's locales package, unless it is there already; only
+# the ones asked for, without touching /etc/locale.gen.
+ensure_locale() {
+    local name=$1
+    locale -a 2>/dev/null | grep -qix "${name%%.*}.utf-\?8" && return 0
+    ensure_packages locales
+    localedef -i "${name%%.*}" -f UTF-8 "$name"
+}
+
 # What building needs, and the fonts the windows are designed with.
 build_packages=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-dejavu-core fonts-wine)
 

@@ -262,9 +262,9 @@ class Node:
 
 class Program:
     '''The built Nolvar, copied into a folder of its own with the recording dialer beside it, and started with no
-    arguments from the desktop's environment.'''
+    arguments from the desktop's environment in the given language.'''
 
-    def __init__(self, desktop, executable, folder):
+    def __init__(self, desktop, executable, folder, language='C.UTF-8'):
         self.desktop = desktop
         self.folder = folder
         os.makedirs(folder, exist_ok=True)
@@ -274,7 +274,9 @@ class Program:
         self.calls_dir = os.path.join(folder, 'calls')
         shutil.rmtree(self.calls_dir, ignore_errors=True)
         self.log = open(os.path.join(folder, 'output.log'), 'w')
-        self.process = subprocess.Popen([self.executable], cwd=folder, env=desktop.environment(),
+        environment = desktop.environment()
+        environment['LANG'] = language
+        self.process = subprocess.Popen([self.executable], cwd=folder, env=environment,
                                         stdout=self.log, stderr=subprocess.STDOUT)
         self.window = desktop.window_id('Kestrova', self.process.pid)
         self.root = Node(desktop.reader, self._accessible_owner(), ROOT)

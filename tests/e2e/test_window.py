@@ -59,6 +59,17 @@ def clock_moment(time_text):
     return int(moment.timestamp())
 
 
+def c_short_date(day):
+    '''A date as the C locale writes it short: month/day/two-digit year.'''
+    return '%d/%d/%02d' % (day.tm_mon, day.tm_mday, day.tm_year % 100)
+
+
+# Each schedule's row as designed: (x, width) of its time picker, date picker and button.
+DESIGNED_ROWS = [((131, 73), (210, 82), (303, 97)),
+                 ((128, 73), (207, 82), (303, 97)),
+                 ((144, 73), (223, 82), (311, 97))]
+
+
 class WindowTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -86,8 +97,9 @@ class WindowTest(unittest.TestCase):
             if output:
                 print('\nNolvar wrote:\n' + output, file=sys.stderr)
 
-    def start(self):
-        self.program = d.Program(self.desktop, PROGRAM, os.path.join(self.work, self.id().split('.')[-1]))
+    def start(self, language='C.UTF-8'):
+        folder = os.path.join(self.work, self.id().split('.')[-1] + '-' + language)
+        self.program = d.Program(self.desktop, PROGRAM, folder, language)
         self.desktop.focus(self.program.window)
         return self.program.main()
 
@@ -186,11 +198,50 @@ class WindowTest(unittest.TestCase):
                 seen.append(shown_time)
                 # The label shows the current second (it may lag by the moment of reading)
                 self.assertIn(int(now) - clock_moment(shown_time), (0, 1), shown_time)
-                self.assertEqual(shown_date, '%d %s' % (time.localtime(now).tm_mday, time.strftime('%b %Y')))
+                self.assertEqual(shown_date, c_short_date(time.localtime(now)))
             time.sleep(0.1)
         moments = [clock_moment(t) for t in seen]
         self.assertGreaterEqual(len(moments), 3, seen)
         self.assertEqual([b - a for a, b in zip(moments, moments[1:])], [1] * (len(moments) - 1), seen)
+
+    def schedule_rows(self, main):
+        '''Each schedule's time picker, date picker and button, as a screen reader lists them.'''
+        nodes = [n for n in main.descendants() if n.role in ('spin box', 'push button')]
+        self.assertEqual(len(nodes), 9)
+        return [nodes[i:i + 3] for i in range(0, 9, 3)]
+
+    def test_pickers_show_the_session_language_and_keep_their_rows(self):
+        for language, time_pattern, designed in (('C.UTF-8', r'^\d\d:\d\d:\d\d$', True),
+                                                 ('en_US.UTF-8', r'^\d{1,2}:\d\d:\d\d [AP]M$', False)):
+            with self.subTest(language=language):
+                main = self.start(language)
+                today = time.localtime()
+                self.shot(self.program.window, 'kestrova-' + language.split('.')[0])
+                window_x, window_y, window_width, window_height = main.extents()
+                if designed:
+                    self.assertEqual(window_width, 427)
+                for row, designed_row in zip(self.schedule_rows(main), DESIGNED_ROWS):
+                    time_picker, date_picker, button = row
+                    self.assertRegex(time_picker.text(), time_pattern)
+                    self.assertEqual(date_picker.text(), c_short_date(today))
+                    spans = [(n.extents()[0], n.extents()[2]) for n in row]
+                    # Every control keeps its gap to the one before it, and stays in the window.
+                    gaps = [b[0] - (a[0] + a[1]) for a, b in zip(spans, spans[1:])]
+                    designed_gaps = [b[0] - (a[0] + a[1]) for a, b in zip(designed_row, designed_row[1:])]
+                    self.assertEqual(gaps, designed_gaps)
+                    self.assertLessEqual(spans[-1][0] + spans[-1][1], window_x + window_width)
+                    widths = [width for _x, width in spans]
+                    if designed:
+                        self.assertEqual(widths, [width for _x, width in designed_row])
+                    else:
+                        # "12:59:59 PM" does not fit the 24-hour design: the time picker grows, the rest keep
+                        # their widths.
+                        self.assertGreater(widths[0], designed_row[0][1])
+                        self.assertEqual(widths[1:], [width for _x, width in designed_row[1:]])
+                if not designed:
+                    self.assertGreater(window_width, 427)
+                self.program.stop()
+                self.program = None
 
     def test_connect_now_hands_the_fields_to_the_dialer_with_the_password_on_stdin(self):
         main = self.start()
