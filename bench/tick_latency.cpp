@@ -25,7 +25,7 @@ public:
     QStringList getIPs() override { return {}; }
     std::optional<quint32> connectedState() override { return std::nullopt; }
     void flashWindow(QWindow*) override {}
-    QString launch(const core::DialCommand&, QWindow*) override { return {}; }
+    QString launch(const core::DialCommand&, QWindow*, os::DialFinished) override { return {}; }
     void openLink(const QString&, QWindow*) override {}
     bool TimedShutDown(const QString&, const QString&, quint16, bool, bool, const os::ReportFailure&) override
     {

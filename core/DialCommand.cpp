@@ -93,4 +93,14 @@ QString windowsParameters(const QStringList& arguments)
     return quoted.join(u' ');
 }
 
+QString dialFailureMessage(const std::optional<QString>& entry, const QString& reason)
+{
+    QString why = reason.trimmed();
+    if (why.endsWith(u'.'))
+        why.chop(1);
+    if (entry)
+        return QStringLiteral("Connecting \"%1\" failed: %2.").arg(*entry, why);
+    return QStringLiteral("Hanging up failed: %1.").arg(why);
+}
+
 } // namespace core

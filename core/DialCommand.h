@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace core {
 
 enum class Platform { Linux, Windows };
@@ -46,6 +48,12 @@ DialCommand connectCommand(const QString& entry, const QString& user, const QStr
 
 /** Hangs up the Internet connection. */
 DialCommand disconnectCommand(Platform platform = NativePlatform);
+
+/**
+ * What to tell the user when the dialer reports a failure: of dialling `entry`, or of hanging up when there is
+ * no entry.
+ */
+QString dialFailureMessage(const std::optional<QString>& entry, const QString& reason);
 
 /** One argument quoted so that CommandLineToArgvW (and the C runtime) read it back unchanged. */
 QString quoteWindowsArgument(const QString& argument);

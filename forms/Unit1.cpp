@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QProxyStyle>
 #include <QPushButton>
 
@@ -278,11 +279,10 @@ void TForm1::Timer1Timer()
     showClock(now);
     if (!m_disconnectSchedule.tick(scheduledMoment(DateTimePicker1, DateTimePicker2), core::localSecond(now)))
         return;
+    // The message and the status wait for the dialer's word: a hang-up that failed shows why instead.
+    m_hangUpBySchedule = true;
     Button2->click();
-    // A dialer that could not be started has shown why; saying "disconnected" would report a failure as done.
-    if (m_hangUpStarted)
-        forms::ShowMessage(QStringLiteral("you have now been disconnected from the internet"));
-    StatusRefresh();
+    m_hangUpBySchedule = false;
 }
 
 void TForm1::Timer3Timer()
@@ -303,12 +303,14 @@ void TForm1::Timer5Timer()
 
 void TForm1::Button1Click()
 {
-    startDialer(core::connectCommand(edtEntry->text(), edtUser->text(), edtPass->text()));
+    const QString entry = edtEntry->text();
+    startDialer(core::connectCommand(entry, edtUser->text(), edtPass->text()), entry, QString());
 }
 
 void TForm1::Button2Click()
 {
-    m_hangUpStarted = startDialer(core::disconnectCommand());
+    startDialer(core::disconnectCommand(), std::nullopt,
+                m_hangUpBySchedule ? QStringLiteral("you have now been disconnected from the internet") : QString());
 }
 
 // This machine, and a power-off: what the button says.
@@ -362,14 +364,28 @@ void TForm1::followPowerOff(const QDateTime& now)
     PowerOffNotice->showTimeLeft(*m_powerOffDeadline, now);
 }
 
-// The dialer is started and left to itself: its outcome shows in the status, not here.
-bool TForm1::startDialer(const core::DialCommand& command)
+// The dialer runs on its own; when it reports, a failure is shown, and a success refreshes the status (after
+// `doneMessage`, where there is one). A dialer that cannot start says so at once.
+void TForm1::startDialer(const core::DialCommand& command, const std::optional<QString>& entry,
+                         const QString& doneMessage)
 {
-    const QString failure = command.refusal.isEmpty() ? m_system.launch(command, windowHandle()) : command.refusal;
-    if (failure.isEmpty())
-        return true;
-    forms::ShowMessage(failure);
-    return false;
+    const QPointer<TForm1> self(this);
+    const auto finished = [self, entry, doneMessage](const QString& failure) {
+        if (!self)
+            return;
+        if (!failure.isEmpty()) {
+            forms::ShowMessage(core::dialFailureMessage(entry, failure));
+            return;
+        }
+        if (!doneMessage.isEmpty())
+            forms::ShowMessage(doneMessage);
+        if (self)
+            self->StatusRefresh();
+    };
+    const QString failure =
+        command.refusal.isEmpty() ? m_system.launch(command, windowHandle(), finished) : command.refusal;
+    if (!failure.isEmpty())
+        forms::ShowMessage(failure);
 }
 
 void TForm1::Timer2Timer()

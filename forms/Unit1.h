@@ -94,9 +94,12 @@ public slots:
     void Help1Click();
     /** Fills the address label and the connection label. */
     void StatusRefresh();
-    /** Dials the connection named in the fields with the login and password as they stand now. */
+    /**
+     * Dials the connection named in the fields with the login and password as they stand now; the dialer's
+     * failure is shown when it reports one, its success refreshes the status.
+     */
     void Button1Click();
-    /** Hangs up. */
+    /** Hangs up; the dialer's outcome is shown as for Button1Click. */
     void Button2Click();
     /** Asks the system to power this PC off in 30 seconds; once accepted, the notice counts them down. */
     void Button3Click();
@@ -115,7 +118,7 @@ private:
     void fitPickers();
     void showModal(const WindowMaker& window);
     void showClock(const QDateTime& now);
-    bool startDialer(const core::DialCommand& command);
+    void startDialer(const core::DialCommand& command, const std::optional<QString>& entry, const QString& doneMessage);
     void showPowerOffNotice(const QDateTime& now);
     void followPowerOff(const QDateTime& now);
 
@@ -127,8 +130,8 @@ private:
     core::Schedule m_disconnectSchedule{0};
     core::Schedule m_connectSchedule{0};
     core::Schedule m_powerOffSchedule{0};
-    // Whether the last Button2Click started the dialer: the disconnect schedule reports only a started hang-up.
-    bool m_hangUpStarted = false;
+    // Set while the disconnect schedule clicks Button2: its hang-up ends with a message.
+    bool m_hangUpBySchedule = false;
     // When the power-off this program asked for is due; empty when none is known to be pending.
     std::optional<QDateTime> m_powerOffDeadline;
     WindowMaker m_infoSw;

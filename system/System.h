@@ -16,6 +16,9 @@ namespace os {
 /** Shows a failure to the user and returns once it has been read. */
 using ReportFailure = std::function<void(const QString& message)>;
 
+/** Hears how a started dialer ended: an empty string when it succeeded, otherwise why not, in its words. */
+using DialFinished = std::function<void(const QString& failure)>;
+
 /** The Computer of TimedShutDown that names the machine this program runs on. */
 inline const QString LocalComputer;
 
@@ -43,10 +46,12 @@ public:
     virtual void flashWindow(QWindow* window) = 0;
 
     /**
-     * Starts the command's program and returns at once, without watching it; `owner` is the window the
-     * program's windows belong to. An empty string when the program started, otherwise why it could not.
+     * Starts the command's program and returns at once, without waiting for it; `owner` is the window the
+     * program's windows belong to. An empty string when the program started, otherwise why it could not. A
+     * program that started reports to `finished`, later and on this thread, once it has ended (where the
+     * platform cannot read its outcome, as soon as it started); one that could not start never does.
      */
-    virtual QString launch(const core::DialCommand& command, QWindow* owner) = 0;
+    virtual QString launch(const core::DialCommand& command, QWindow* owner, DialFinished finished) = 0;
 
     /** Hands a link (such as "mailto:...") to the desktop's handler for it and returns at once. */
     virtual void openLink(const QString& link, QWindow* owner) = 0;

@@ -1,6 +1,7 @@
 #include "LinuxSystem.h"
 
 #include "Addresses.h"
+#include "DialerResult.h"
 #include "Launcher.h"
 #include "LinkState.h"
 #include "Logind.h"
@@ -78,7 +79,7 @@ void LinuxSystem::flashWindow(QWindow* window)
         window->alert(AttentionMarkMs);
 }
 
-QString LinuxSystem::launch(const core::DialCommand& command, QWindow*)
+QString LinuxSystem::launch(const core::DialCommand& command, QWindow*, DialFinished finished)
 {
     // A bare name is one of the project's own programs, installed beside this one; never looked up on PATH.
     QString program = command.program;
@@ -86,7 +87,11 @@ QString LinuxSystem::launch(const core::DialCommand& command, QWindow*)
         const QString dir = m_programDirectory.isEmpty() ? QCoreApplication::applicationDirPath() : m_programDirectory;
         program = QDir(dir).filePath(program);
     }
-    return startDetached(program, command.arguments, command.standardInput, command.workingDirectory);
+    return startDetached(program, command.arguments, command.standardInput, command.workingDirectory,
+                         [finished = std::move(finished)](const QByteArray& output) {
+                             if (finished)
+                                 finished(dialerFailure(output));
+                         });
 }
 
 void LinuxSystem::openLink(const QString& link, QWindow*)

@@ -2,6 +2,8 @@
 
 #include "Win32Layer.h"
 
+#include <QCoreApplication>
+#include <QTimer>
 #include <QWindow>
 
 namespace os {
@@ -44,12 +46,16 @@ void WindowsSystem::flashWindow(QWindow* window)
     win32::flashWindow(handleOf(window));
 }
 
-QString WindowsSystem::launch(const core::DialCommand& command, QWindow* owner)
+QString WindowsSystem::launch(const core::DialCommand& command, QWindow* owner, DialFinished finished)
 {
     const ShellRequest request{command.verb.toStdString(), command.program.toStdString(),
                                command.parameters.toStdString(), command.workingDirectory.toStdString(),
                                command.showCommand};
-    return QString::fromStdString(shellExecute(handleOf(owner), request));
+    const QString failure = QString::fromStdString(shellExecute(handleOf(owner), request));
+    // The shell gives no way to hear rasdial.exe's outcome: a dialer that started counts as done.
+    if (failure.isEmpty() && finished)
+        QTimer::singleShot(0, QCoreApplication::instance(), [finished = std::move(finished)] { finished({}); });
+    return failure;
 }
 
 void WindowsSystem::openLink(const QString& link, QWindow* owner)

@@ -10,7 +10,7 @@ public:
     QStringList getIPs() override;
     std::optional<quint32> connectedState() override;
     void flashWindow(QWindow* window) override;
-    QString launch(const core::DialCommand& command, QWindow* owner) override;
+    QString launch(const core::DialCommand& command, QWindow* owner, DialFinished finished) override;
     void openLink(const QString& link, QWindow* owner) override;
     bool TimedShutDown(const QString& Computer, const QString& Msg, quint16 Time, bool Force, bool Reboot,
                        const ReportFailure& report) override;

@@ -1,7 +1,9 @@
 #include "Program.h"
 
+#include "core/ConnectionKind.h"
 #include "forms/Dialogs.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -42,6 +44,9 @@ private slots:
     void launchFailureIsShown_data();
     void launchFailureIsShown();
     void disconnectScheduleReportsAFailureInsteadOfSuccess();
+    void dialerOutcomeIsShown_data();
+    void dialerOutcomeIsShown();
+    void dialerOutlivesTheWindow();
 };
 
 void TestDial::buttonsHandOverTheFields_data()
@@ -137,14 +142,86 @@ void TestDial::disconnectScheduleReportsAFailureInsteadOfSuccess()
     p.clock.set(moment);
     form.Timer1Timer();
     QCOMPARE(messages.shown, QStringList{CannotStart});
-    QCOMPARE(p.system.ipQueries, 2);
+    QCOMPARE(p.system.ipQueries, 1);
 
-    // Once the dialer can be started again, the next hang-up reports success.
+    // Once the dialer can be started again, the next hang-up reports success when the dialer does.
     p.system.launchFailure.clear();
     form.DateTimePicker1->setTimePart(moment.addSecs(1).time());
     p.clock.set(moment.addSecs(1));
     form.Timer1Timer();
+    QCOMPARE(messages.shown, QStringList{CannotStart});
+    p.system.dialerEnds(0);
     QCOMPARE(messages.shown, (QStringList{CannotStart, Disconnected}));
+    QCOMPARE(p.system.ipQueries, 2);
+}
+
+void TestDial::dialerOutcomeIsShown_data()
+{
+    QTest::addColumn<QString>("action");  // a button, or "schedule" for the disconnect schedule
+    QTest::addColumn<QString>("failure"); // what the dialer reports; empty: success
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<bool>("refreshed");
+
+    QTest::newRow("connected") << "Button1" << QString() << QStringList() << true;
+    QTest::newRow("login refused") << "Button1"
+                                   << "the login or password was refused"
+                                   << QStringList{"Connecting \"My VPN\" failed: the login or password was refused."}
+                                   << false;
+    QTest::newRow("NetworkManager's reason with its period")
+        << "Button1"
+        << "the VPN service stopped." << QStringList{"Connecting \"My VPN\" failed: the VPN service stopped."} << false;
+    QTest::newRow("hung up") << "Button2" << QString() << QStringList() << true;
+    QTest::newRow("nothing to hang up") << "Button2"
+                                        << "nothing to hang up" << QStringList{"Hanging up failed: nothing to hang up."}
+                                        << false;
+    QTest::newRow("schedule hung up") << "schedule" << QString() << QStringList{Disconnected} << true;
+    QTest::newRow("schedule could not hang up")
+        << "schedule"
+        << "NetworkManager is not running" << QStringList{"Hanging up failed: NetworkManager is not running."} << false;
+}
+
+void TestDial::dialerOutcomeIsShown()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, failure);
+    QFETCH(QStringList, shown);
+    QFETCH(bool, refreshed);
+
+    Program p;
+    TForm1& form = p.form;
+    fill(form, "My VPN", "anna maria", "s3cr et #1\\");
+    Messages messages;
+    if (action == "schedule") {
+        const QDateTime moment = Start.addSecs(5);
+        form.DateTimePicker1->setTimePart(moment.time());
+        form.DateTimePicker2->setDatePart(moment.date());
+        p.clock.set(moment);
+        form.Timer1Timer();
+    } else {
+        form.findChild<QPushButton*>(action)->click();
+    }
+    // Nothing is said or refreshed before the dialer reports.
+    QCOMPARE(messages.shown, QStringList());
+    QCOMPARE(p.system.ipQueries, 1);
+
+    p.system.flags = core::ConnectionModem;
+    p.system.dialerEnds(0, failure);
+    QCOMPARE(messages.shown, shown);
+    QCOMPARE(p.system.ipQueries, refreshed ? 2 : 1);
+    QCOMPARE(form.Label4->text(), refreshed ? "Modem Connection" : "No Connection");
+}
+
+void TestDial::dialerOutlivesTheWindow()
+{
+    FakeSystem system;
+    testing::FakeClock clock(Start);
+    auto form = std::make_unique<TForm1>(system, clock);
+    form->Button1->click();
+    form.reset();
+    Messages messages;
+    // The dialer reports after the window is gone: nothing to show it in, and nothing breaks.
+    system.dialerEnds(0, QStringLiteral("the login or password was refused"));
+    QCOMPARE(messages.shown, QStringList());
 }
 
 QTEST_MAIN(TestDial)

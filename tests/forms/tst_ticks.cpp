@@ -112,9 +112,12 @@ void TestTicks::disconnectTick()
 
     p.clock.set(moment.addMSecs(3));
     emit form.Timer1->OnTimer();
-    QCOMPARE(recorder.events, (QStringList{"Button2", "message: " + Disconnected}));
     QCOMPARE(form.Label6->text(), "2:06:47 PM");
     QCOMPARE(form.Label10->text(), "12/13/26");
+    // The message waits for the dialer to report that it hung up.
+    QCOMPARE(recorder.events, QStringList{"Button2"});
+    p.system.dialerEnds(0);
+    QCOMPARE(recorder.events, (QStringList{"Button2", "message: " + Disconnected}));
     // The status is refreshed after the user closed the box.
     QCOMPARE(queriesAtMessage, 1);
     QCOMPARE(p.system.ipQueries, 2);
@@ -258,8 +261,10 @@ void TestTicks::flasherFlashesOncePerTick()
 
 void TestTicks::schedulesRunWhileTheDisconnectMessageIsOpen()
 {
-    // The real timers, the real clock and the real message box.
-    testing::BasicProgram<core::SystemClock> p({}, core::SystemClock());
+    // The real timers, the real clock and the real message box; the dialer hangs up at once.
+    FakeSystem system;
+    system.dialerOutcome = QString();
+    testing::BasicProgram<core::SystemClock> p(system, core::SystemClock());
     TForm1& form = p.form;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -285,8 +290,9 @@ void TestTicks::schedulesRunWhileTheDisconnectMessageIsOpen()
     });
     watcher.start(20);
 
-    // The refresh after the box closed is the second status query.
-    QTRY_COMPARE_WITH_TIMEOUT(p.system.ipQueries, 2, 10000);
+    // Status queries: at start-up, after the connect dialer succeeded (while the box is open), after the box.
+    QTRY_COMPARE_WITH_TIMEOUT(p.system.ipQueries, 3, 10000);
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
     QCOMPARE(boxText, Disconnected);
     QCOMPARE(connects, 1);
     QVERIFY2(clockWhileOpen.size() >= 3, qPrintable(clockWhileOpen.join(u", ")));

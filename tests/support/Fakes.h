@@ -3,6 +3,8 @@
 #include "core/Clock.h"
 #include "system/System.h"
 
+#include <QTimer>
+
 #include <vector>
 
 namespace testing {
@@ -64,12 +66,19 @@ public:
         return cancelFailure;
     }
     std::optional<bool> shutDownPending() override { return pendingShutdown; }
-    QString launch(const core::DialCommand& command, QWindow* owner) override
+    QString launch(const core::DialCommand& command, QWindow* owner, os::DialFinished finished) override
     {
         launched.push_back(command);
         launchOwners.push_back(owner);
-        return launchFailure;
+        if (!launchFailure.isEmpty())
+            return launchFailure;
+        if (dialerOutcome)
+            QTimer::singleShot(0, [finished, outcome = *dialerOutcome] { finished(outcome); });
+        dialers.push_back(std::move(finished));
+        return {};
     }
+    /** The dialer started `index`th (counting those that started) reports `failure` (empty: success). */
+    void dialerEnds(std::size_t index, const QString& failure = {}) { dialers.at(index)(failure); }
 
     QStringList addresses;
     std::optional<quint32> flags;
@@ -100,6 +109,10 @@ public:
     std::vector<QWindow*> launchOwners;
     /** What launch() answers: empty for started. */
     QString launchFailure;
+    /** How each started dialer reports its end. */
+    std::vector<os::DialFinished> dialers;
+    /** When set, every started dialer reports this by itself, from the event loop. */
+    std::optional<QString> dialerOutcome;
 };
 
 } // namespace testing

@@ -20,6 +20,7 @@ for a in "$@"; do printf '%s\n' "$a"; done > "$dir/args"
 cat > "$dir/input"
 echo $$ > "$dir/pid"
 while [ ! -e "$dir/release" ]; do sleep 0.05; done
+cat "$dir/result" 2>/dev/null
 )";
 
 QByteArray readAll(const QString& path)
@@ -43,6 +44,8 @@ class TestLauncher : public QObject {
     Q_OBJECT
 private slots:
     void passwordNeverOnACommandLineOrEnvironment();
+    void resultLine_data();
+    void resultLine();
     void cannotStart_data();
     void cannotStart();
 };
@@ -55,7 +58,8 @@ void TestLauncher::passwordNeverOnACommandLineOrEnvironment()
 
     const QString entry = "My ISP; rm -rf ~ \"x\"";
     const core::DialCommand command = core::connectCommand(entry, "-anna", QString::fromUtf8(Password));
-    QCOMPARE(system.launch(command, nullptr), QString());
+    QStringList reported;
+    QCOMPARE(system.launch(command, nullptr, [&](const QString& failure) { reported << failure; }), QString());
 
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir.filePath("pid")) && !readAll(dir.filePath("pid")).isEmpty(), 10000);
     const QByteArray pid = readAll(dir.filePath("pid")).trimmed();
@@ -80,11 +84,44 @@ void TestLauncher::passwordNeverOnACommandLineOrEnvironment()
     QVERIFY(at >= 0);
     QVERIFY(status.mid(at + 5).trimmed().split('\n').value(0).toLongLong() != ::getpid());
 
+    // Nothing is heard before it ends; then its one line, read without blocking this thread.
+    QTest::qWait(200);
+    QCOMPARE(reported, QStringList());
+    writeProgram(dir.filePath("result"), "error: the login or password was refused\n", QFile::ReadOwner);
     QFile release(dir.filePath("release"));
     QVERIFY(release.open(QIODevice::WriteOnly));
     release.close();
+    QTRY_COMPARE_WITH_TIMEOUT(reported, QStringList{"the login or password was refused"}, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(
         !QFile::exists("/proc/" + pid + "/cmdline") || readAll("/proc/" + pid + "/cmdline").isEmpty(), 10000);
+}
+
+void TestLauncher::resultLine_data()
+{
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("ok") << QByteArray("ok\n") << QString();
+    QTest::newRow("failure") << QByteArray("error: there is no connection named \"x\"\n")
+                             << "there is no connection named \"x\"";
+    QTest::newRow("no line: killed, or not a dialer") << QByteArray() << "the dialer ended without a result";
+    QTest::newRow("something else") << QByteArray("Segmentation fault\n") << "the dialer ended without a result";
+}
+
+void TestLauncher::resultLine()
+{
+    QFETCH(QByteArray, output);
+    QFETCH(QString, failure);
+
+    QTemporaryDir dir;
+    writeProgram(dir.filePath("output"), output, QFile::ReadOwner);
+    writeProgram(dir.filePath("nolvar-dial"), "#!/bin/sh\ncat \"$(dirname \"$0\")/output\"\n",
+                 QFile::ReadOwner | QFile::ExeOwner);
+    os::nix::LinuxSystem system(QDBusConnection(QString()), {}, QProcessEnvironment::systemEnvironment(), dir.path());
+    QStringList reported;
+    QCOMPARE(system.launch(core::disconnectCommand(), nullptr, [&](const QString& f) { reported << f; }), QString());
+    QTRY_COMPARE_WITH_TIMEOUT(reported, QStringList{failure}, 10000);
+    QTest::qWait(100);
+    QCOMPARE(reported.size(), 1);
 }
 
 void TestLauncher::cannotStart_data()
@@ -104,9 +141,12 @@ void TestLauncher::cannotStart()
     if (present)
         writeProgram(dir.filePath("nolvar-dial"), RecordingDialer, QFile::ReadOwner | QFile::WriteOwner);
     os::nix::LinuxSystem system(QDBusConnection(QString()), {}, QProcessEnvironment::systemEnvironment(), dir.path());
-    const QString failure = system.launch(core::disconnectCommand(), nullptr);
+    bool reported = false;
+    const QString failure = system.launch(core::disconnectCommand(), nullptr, [&](const QString&) { reported = true; });
     QVERIFY2(failure.contains(dir.filePath("nolvar-dial")) && failure.contains(reason), qPrintable(failure));
     QVERIFY(!QFile::exists(dir.filePath("args")));
+    QTest::qWait(100);
+    QVERIFY(!reported);
 }
 
 QTEST_GUILESS_MAIN(TestLauncher)

@@ -4,21 +4,28 @@
 //   nolvar-dial disconnect
 //
 // connect brings up the NetworkManager profile named ENTRY, with USER as its login for this activation only and
-// the password as its secret; disconnect takes down the primary connection. Exit 0 on success; otherwise a
-// one-line reason on standard error and in the system log.
+// the password handed to NetworkManager by a secret agent of its own, once; disconnect hangs up every dialled
+// connection (VPN, PPPoE, mobile broadband, Bluetooth dial-up, ADSL) and never a local link. The outcome is one
+// line on standard output ("ok", or "error: REASON") for the program that started it, and on failure the
+// reason on standard error and in the system log too. Exit 0 on success.
 
 #include "system/linux/DBusNames.h"
+#include "system/linux/DialerResult.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusContext>
+#include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
 #include <QDBusReply>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
+#include <QTimer>
 
+#include <array>
+#include <csignal>
 #include <cstdio>
 #include <optional>
 #include <syslog.h>
@@ -26,12 +33,29 @@
 namespace {
 
 using Settings = QMap<QString, QVariantMap>;
+using StringMap = QMap<QString, QString>;
 
 using namespace os::dbus;
 
+const QString AgentManagerPath = QStringLiteral("/org/freedesktop/NetworkManager/AgentManager");
+const QString AgentManagerInterface = QStringLiteral("org.freedesktop.NetworkManager.AgentManager");
+const QString SecretAgentPath = QStringLiteral("/org/freedesktop/NetworkManager/SecretAgent");
+const QString AgentIdentifier = QStringLiteral("org.nolvar.dial");
+const QString UserCanceled = QStringLiteral("org.freedesktop.NetworkManager.SecretAgent.UserCanceled");
+
 // NetworkManager may take a while to list many profiles; this tool has no window to keep responsive.
 constexpr int ToolCallTimeoutMs = 5000;
-constexpr int ActivationTimeoutMs = 120000;
+// How long an activation may go without progress, and how long NetworkManager has to give up once the
+// password was refused, before the dialer ends it itself.
+constexpr int StallTimeoutMs = 30000;
+// NMSecretAgentGetSecretsFlags: the previous secrets failed, new ones are asked for.
+constexpr uint RequestNew = 0x2;
+// NMSettingsUpdate2Flags: in memory only, the stored profile stays as it is.
+constexpr uint UpdateInMemory = 0x2;
+
+// NMActiveConnectionState
+constexpr uint Activated = 2;
+constexpr uint Deactivated = 4;
 
 enum Exit {
     Success = 0,
@@ -39,15 +63,21 @@ enum Exit {
     BadInput = 2,
     NoNetworkManager = 3,
     NoSuchConnection = 4,
-    NoNmcli = 5,
     Refused = 6,
+    LoginRefused = 7,
 };
 
-int fail(Exit code, const QString& reason)
+int finish(Exit code, const QString& reason = {})
 {
-    const QByteArray text = reason.toUtf8();
-    std::fprintf(stderr, "nolvar-dial: %s\n", text.constData());
-    syslog(LOG_ERR, "%s", text.constData());
+    const QByteArray line = os::nix::dialerResultLine(reason);
+    // The program that started this one may have ended: its pipe's end is gone, and that is no failure here.
+    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stdout);
+    std::fflush(stdout);
+    if (code != Success) {
+        const QByteArray text = reason.toUtf8();
+        std::fprintf(stderr, "nolvar-dial: %s\n", text.constData());
+        syslog(LOG_ERR, "%s", text.constData());
+    }
     return code;
 }
 
@@ -59,6 +89,12 @@ QDBusMessage call(const QDBusConnection& bus, const QString& path, const QString
     return bus.call(message, QDBus::Block, ToolCallTimeoutMs);
 }
 
+QVariantMap properties(const QDBusConnection& bus, const QString& path, const QString& iface)
+{
+    const QDBusReply<QVariantMap> reply = call(bus, path, PropertiesInterface, QStringLiteral("GetAll"), {iface});
+    return reply.isValid() ? reply.value() : QVariantMap();
+}
+
 bool networkManagerRunning(const QDBusConnection& bus)
 {
     return bus.isConnected() && bus.interface()->isServiceRegistered(NMService).value();
@@ -66,12 +102,11 @@ bool networkManagerRunning(const QDBusConnection& bus)
 
 struct Profile {
     QString path;
-    QString uuid;
-    QString type;
-    QString keyManagement;
+    Settings settings;
+    QString type() const { return settings.value("connection").value("type").toString(); }
 };
 
-// Matched on the exact id, so nothing in the name is read as an nmcli keyword or option.
+// Matched on the exact id: nothing in the name is read as anything else.
 std::optional<Profile> findProfile(const QDBusConnection& bus, const QString& id)
 {
     const QDBusReply<QList<QDBusObjectPath>> paths = call(bus, NMSettingsPath, NMSettingsInterface, "ListConnections");
@@ -79,82 +114,252 @@ std::optional<Profile> findProfile(const QDBusConnection& bus, const QString& id
         return std::nullopt;
     for (const QDBusObjectPath& path : paths.value()) {
         const QDBusReply<Settings> settings = call(bus, path.path(), NMSettingsConnectionInterface, "GetSettings");
-        if (!settings.isValid())
-            continue;
-        const QVariantMap connection = settings.value().value("connection");
-        if (connection.value("id").toString() != id)
-            continue;
-        return Profile{path.path(), connection.value("uuid").toString(), connection.value("type").toString(),
-                       settings.value().value("802-11-wireless-security").value("key-mgmt").toString()};
+        if (settings.isValid() && settings.value().value("connection").value("id").toString() == id)
+            return Profile{path.path(), settings.value()};
     }
     return std::nullopt;
 }
 
-QString userProperty(const Profile& profile)
-{
-    if (profile.type == "pppoe" || profile.type == "gsm" || profile.type == "cdma")
-        return profile.type + ".username";
-    if (profile.type == "vpn")
-        return "vpn.user-name";
-    return {};
-}
-
-QString secretProperty(const Profile& profile)
-{
-    if (profile.type == "pppoe" || profile.type == "gsm" || profile.type == "cdma")
-        return profile.type + ".password";
-    if (profile.type == "vpn")
-        return "vpn.secrets.password";
-    if (profile.type == "802-11-wireless")
-        return profile.keyManagement == "wpa-eap" ? "802-1x.password" : "802-11-wireless-security.psk";
-    if (profile.type == "802-3-ethernet")
-        return "802-1x.password";
-    return {};
-}
-
-// One line of nmcli's passwd-file: it drops unescaped blanks at the ends of a value and reads "\" as an escape.
-QByteArray passwdLine(const QString& property, const QString& secret)
-{
-    QByteArray value;
-    for (const char c : secret.toUtf8()) {
-        if (c == '\\')
-            value += "\\\\";
-        else if (c == ' ')
-            value += "\\ ";
-        else if (c == '\t')
-            value += "\\t";
-        else
-            value += c;
-    }
-    return property.toUtf8() + ':' + value + '\n';
-}
-
-struct Run {
-    int exitCode = -1;
-    QString error;
+// Where each VPN plugin keeps the login and the password. A plugin that reads the login from its data prefers
+// it to vpn.user-name, so both are set.
+struct VpnPlugin {
+    const char* service;
+    const char* userKey;
+    const char* passwordKey;
 };
+constexpr std::array<VpnPlugin, 4> VpnPlugins{{
+    {"org.freedesktop.NetworkManager.openvpn", "username", "password"},
+    {"org.freedesktop.NetworkManager.pptp", "user", "password"},
+    {"org.freedesktop.NetworkManager.l2tp", "user", "password"},
+    {"org.freedesktop.NetworkManager.vpnc", "Xauth username", "Xauth password"},
+}};
 
-Run nmcli(const QString& program, const QStringList& arguments, const QByteArray& input = {})
+const VpnPlugin* vpnPlugin(const Profile& profile)
 {
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments(arguments);
-    process.setProcessChannelMode(QProcess::SeparateChannels);
-    process.start();
-    if (!process.waitForStarted())
-        return {-1, process.errorString()};
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(ActivationTimeoutMs)) {
-        process.kill();
-        process.waitForFinished();
-        return {-1, QStringLiteral("nmcli did not finish in time")};
-    }
-    const QString error = QString::fromLocal8Bit(process.readAllStandardError()).trimmed().section(u'\n', 0, 0);
-    if (process.exitStatus() != QProcess::NormalExit)
-        return {-1, QStringLiteral("nmcli crashed")};
-    return {process.exitCode(), error};
+    const QString service = profile.settings.value("vpn").value("service-type").toString();
+    for (const VpnPlugin& plugin : VpnPlugins)
+        if (service == QLatin1String(plugin.service))
+            return &plugin;
+    return nullptr;
 }
+
+bool isModem(const QString& type)
+{
+    return type == "pppoe" || type == "gsm" || type == "cdma";
+}
+
+StringMap stringMap(const QVariant& value)
+{
+    return value.canConvert<QDBusArgument>() ? qdbus_cast<StringMap>(value) : value.value<StringMap>();
+}
+
+// The profile with USER as its login where its type reads one; nothing when it takes none.
+std::optional<Settings> withLogin(const Profile& profile, const QString& user)
+{
+    const QString type = profile.type();
+    Settings settings = profile.settings;
+    if (isModem(type)) {
+        settings[type]["username"] = user;
+    } else if (type == "vpn") {
+        settings["vpn"]["user-name"] = user;
+        if (const VpnPlugin* plugin = vpnPlugin(profile)) {
+            StringMap data = stringMap(settings["vpn"].value("data"));
+            data.insert(QLatin1String(plugin->userKey), user);
+            settings["vpn"]["data"] = QVariant::fromValue(data);
+        }
+    } else {
+        return std::nullopt;
+    }
+    return settings;
+}
+
+// The password as the secrets of the setting NetworkManager asks for.
+Settings secretsFor(const Profile& profile, const QString& setting, const QString& password)
+{
+    Settings secrets;
+    if (setting == "vpn") {
+        const VpnPlugin* plugin = vpnPlugin(profile);
+        const StringMap vpnSecrets{
+            {plugin ? QLatin1String(plugin->passwordKey) : QStringLiteral("password"), password}};
+        secrets["vpn"]["secrets"] = QVariant::fromValue(vpnSecrets);
+    } else if (setting == "802-11-wireless-security") {
+        secrets[setting]["psk"] = password;
+    } else {
+        // pppoe, gsm, cdma, 802-1x and the like call the secret "password".
+        secrets[setting]["password"] = password;
+    }
+    return secrets;
+}
+
+QString reasonText(uint reason)
+{
+    // NMActiveConnectionStateReason
+    switch (reason) {
+    case 2:
+        return QStringLiteral("it was disconnected");
+    case 3:
+        return QStringLiteral("its device was disconnected");
+    case 4:
+        return QStringLiteral("the VPN service stopped");
+    case 5:
+        return QStringLiteral("its IP configuration was not valid");
+    case 6:
+        return QStringLiteral("connecting timed out");
+    case 7:
+        return QStringLiteral("the VPN service did not start in time");
+    case 8:
+        return QStringLiteral("the VPN service could not start");
+    case 9:
+        return QStringLiteral("no password was given");
+    case 10:
+        return QStringLiteral("the login or password was refused");
+    case 11:
+        return QStringLiteral("the connection was removed");
+    case 12:
+        return QStringLiteral("a connection it depends on failed");
+    case 13:
+    case 14:
+        return QStringLiteral("its device is not available");
+    default:
+        return QStringLiteral("NetworkManager gave no reason (%1)").arg(reason);
+    }
+}
+
+/**
+ * One activation: answers NetworkManager's secret request for it once, follows its state until it is up or
+ * has failed, and ends it when it stalls.
+ */
+class Activation : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.NetworkManager.SecretAgent")
+public:
+    Activation(QDBusConnection bus, Profile profile, QString password)
+        : m_bus(std::move(bus))
+        , m_profile(std::move(profile))
+        , m_password(std::move(password))
+    {
+        m_stall.setSingleShot(true);
+        m_stall.setInterval(StallTimeoutMs);
+        connect(&m_stall, &QTimer::timeout, this, &Activation::stalled);
+    }
+
+    /** Starts the activation; the event loop then runs until it ends, with the exit code in result(). */
+    bool start(QString& failure)
+    {
+        if (!m_password.isEmpty()) {
+            // Registered from the connection that activates: NetworkManager asks the requester's own agent first.
+            if (!m_bus.registerObject(SecretAgentPath, this, QDBusConnection::ExportAllSlots)) {
+                failure = QStringLiteral("cannot offer the password to NetworkManager");
+                return false;
+            }
+            const QDBusMessage registered =
+                call(m_bus, AgentManagerPath, AgentManagerInterface, QStringLiteral("Register"), {AgentIdentifier});
+            if (registered.type() == QDBusMessage::ErrorMessage) {
+                failure = QStringLiteral("NetworkManager did not take the password: %1").arg(registered.errorMessage());
+                return false;
+            }
+        }
+        QDBusMessage activate = QDBusMessage::createMethodCall(NMService, NMPath, NMInterface, "ActivateConnection");
+        activate << QVariant::fromValue(QDBusObjectPath(m_profile.path)) << QVariant::fromValue(QDBusObjectPath("/"))
+                 << QVariant::fromValue(QDBusObjectPath("/"));
+        auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(activate, ToolCallTimeoutMs), this);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this, &Activation::activationStarted);
+        m_stall.start();
+        return true;
+    }
+
+    int result() const { return m_result; }
+
+public slots:
+    Settings GetSecrets(const Settings&, const QDBusObjectPath& connectionPath, const QString& setting,
+                        const QStringList&, uint flags)
+    {
+        m_stall.start();
+        if (connectionPath.path() != m_profile.path) {
+            // Another profile's secrets are another agent's business.
+            sendErrorReply(QStringLiteral("org.freedesktop.NetworkManager.SecretAgent.NoSecrets"),
+                           QStringLiteral("not this agent's connection"));
+            return {};
+        }
+        if (m_answered || (flags & RequestNew)) {
+            // The password was tried and failed: sending it again would only retry the same refusal.
+            m_loginRefused = true;
+            sendErrorReply(UserCanceled, QStringLiteral("the login or password was refused"));
+            return {};
+        }
+        m_answered = true;
+        return secretsFor(m_profile, setting, m_password);
+    }
+    void CancelGetSecrets(const QDBusObjectPath&, const QString&) {}
+    void SaveSecrets(const Settings&, const QDBusObjectPath&) {}
+    void DeleteSecrets(const Settings&, const QDBusObjectPath&) {}
+
+private slots:
+    void activationStarted(QDBusPendingCallWatcher* watcher)
+    {
+        const QDBusPendingReply<QDBusObjectPath> reply = *watcher;
+        watcher->deleteLater();
+        if (reply.isError()) {
+            end(Refused, QStringLiteral("NetworkManager refused to connect: %1").arg(reply.error().message()));
+            return;
+        }
+        m_active = reply.value().path();
+        m_bus.connect(NMService, m_active, NMActiveInterface, QStringLiteral("StateChanged"), this,
+                      SLOT(stateChanged(uint, uint)));
+        // It may have moved on before the subscription.
+        const QVariantMap now = properties(m_bus, m_active, NMActiveInterface);
+        if (now.contains("State"))
+            stateChanged(now.value("State").toUInt(), 0);
+    }
+
+    void stateChanged(uint state, uint reason)
+    {
+        m_stall.start();
+        if (state == Activated)
+            end(Success);
+        else if (state == Deactivated)
+            failed(reason);
+    }
+
+    void stalled()
+    {
+        if (!m_active.isEmpty())
+            call(m_bus, NMPath, NMInterface, "DeactivateConnection", {QVariant::fromValue(QDBusObjectPath(m_active))});
+        if (m_loginRefused)
+            end(LoginRefused, QStringLiteral("the login or password was refused"));
+        else
+            end(Refused, QStringLiteral("connecting stalled, so it was stopped"));
+    }
+
+private:
+    void failed(uint reason)
+    {
+        if (m_loginRefused || reason == 10)
+            end(LoginRefused, QStringLiteral("the login or password was refused"));
+        else
+            end(Refused, reasonText(reason));
+    }
+
+    void end(Exit code, const QString& reason = {})
+    {
+        if (m_result >= 0)
+            return;
+        m_result = finish(code, reason);
+        m_stall.stop();
+        if (!m_password.isEmpty())
+            call(m_bus, AgentManagerPath, AgentManagerInterface, QStringLiteral("Unregister"));
+        QCoreApplication::exit(m_result);
+    }
+
+    QDBusConnection m_bus;
+    Profile m_profile;
+    QString m_password;
+    QString m_active;
+    QTimer m_stall;
+    bool m_answered = false;
+    bool m_loginRefused = false;
+    int m_result = -1;
+};
 
 int connectEntry(const QString& entry, const QString& user)
 {
@@ -167,65 +372,75 @@ int connectEntry(const QString& entry, const QString& user)
     const QString password = QString::fromUtf8(input);
 
     if (entry.isEmpty())
-        return fail(BadInput, QStringLiteral("empty connection name"));
-    if (password.contains(u'\n') || password.contains(u'\r') || password.contains(QChar(0)))
-        return fail(BadInput, QStringLiteral("the password holds a line break"));
-    const QString program = QStandardPaths::findExecutable(QStringLiteral("nmcli"));
-    if (program.isEmpty())
-        return fail(NoNmcli, QStringLiteral("nmcli is not installed"));
+        return finish(BadInput, QStringLiteral("the connection name is empty"));
     const QDBusConnection bus = QDBusConnection::systemBus();
     if (!networkManagerRunning(bus))
-        return fail(NoNetworkManager, QStringLiteral("NetworkManager is not running"));
+        return finish(NoNetworkManager, QStringLiteral("NetworkManager is not running"));
     const std::optional<Profile> profile = findProfile(bus, entry);
     if (!profile)
-        return fail(NoSuchConnection, QStringLiteral("no connection profile named \"%1\"").arg(entry));
+        return finish(NoSuchConnection, QStringLiteral("there is no connection named \"%1\"").arg(entry));
 
-    const QString userKey = userProperty(*profile);
-    if (!user.isEmpty() && !userKey.isEmpty()) {
-        // In memory only: the stored profile keeps its own login.
-        const Run modified =
-            nmcli(program, {"connection", "modify", "--temporary", "uuid", profile->uuid, userKey, user});
-        if (modified.exitCode != 0)
-            return fail(Refused, QStringLiteral("cannot set the login of \"%1\": %2").arg(entry, modified.error));
+    if (!user.isEmpty()) {
+        if (const std::optional<Settings> settings = withLogin(*profile, user)) {
+            // As D-Bus values, whatever the login holds; in memory only, the stored profile keeps its own.
+            const QDBusMessage updated = call(bus, profile->path, NMSettingsConnectionInterface, "Update2",
+                                              {QVariant::fromValue(*settings), UpdateInMemory, QVariantMap()});
+            if (updated.type() == QDBusMessage::ErrorMessage)
+                return finish(Refused,
+                              QStringLiteral("NetworkManager did not take the login: %1").arg(updated.errorMessage()));
+        }
     }
 
-    QStringList up{"connection", "up", "uuid", profile->uuid};
-    QByteArray secrets;
-    const QString secretKey = secretProperty(*profile);
-    if (!password.isEmpty() && !secretKey.isEmpty()) {
-        // Through a pipe: a command line can be read by every user of the machine.
-        up << "passwd-file"
-           << "/dev/stdin";
-        secrets = passwdLine(secretKey, password);
-    }
-    const Run activated = nmcli(program, up, secrets);
-    if (activated.exitCode != 0)
-        return fail(Refused, QStringLiteral("activation of \"%1\" refused: %2").arg(entry, activated.error));
-    return Success;
+    Activation activation(bus, *profile, password);
+    QString failure;
+    if (!activation.start(failure))
+        return finish(Refused, failure);
+    QCoreApplication::exec();
+    return activation.result();
 }
 
-int disconnectPrimary()
+bool isDialled(const QDBusConnection& bus, const QVariantMap& active)
+{
+    const QString type = active.value("Type").toString();
+    if (active.value("Vpn").toBool() || type == "vpn" || type == "wireguard" || isModem(type) || type == "adsl")
+        return true;
+    if (type != "bluetooth")
+        return false;
+    // Bluetooth dial-up networking, not a personal-area network.
+    const QString profile = active.value("Connection").value<QDBusObjectPath>().path();
+    const QDBusReply<Settings> settings = call(bus, profile, NMSettingsConnectionInterface, "GetSettings");
+    return settings.isValid() && settings.value().value("bluetooth").value("type").toString() == "dun";
+}
+
+int hangUp()
 {
     const QDBusConnection bus = QDBusConnection::systemBus();
     if (!networkManagerRunning(bus))
-        return fail(NoNetworkManager, QStringLiteral("NetworkManager is not running"));
-    const QDBusReply<QDBusVariant> primary =
-        call(bus, NMPath, PropertiesInterface, "Get", {NMService, QStringLiteral("PrimaryConnection")});
-    const QString path = primary.isValid() ? primary.value().variant().value<QDBusObjectPath>().path() : QString();
-    if (path.isEmpty() || path == "/")
-        return fail(NoSuchConnection, QStringLiteral("no connection is up"));
-    const QDBusMessage reply =
-        call(bus, NMPath, NMInterface, "DeactivateConnection", {QVariant::fromValue(QDBusObjectPath(path))});
-    if (reply.type() == QDBusMessage::ErrorMessage)
-        return fail(Refused,
-                    QStringLiteral("NetworkManager did not take the connection down: %1").arg(reply.errorMessage()));
-    return Success;
+        return finish(NoNetworkManager, QStringLiteral("NetworkManager is not running"));
+    const QVariantMap manager = properties(bus, NMPath, NMInterface);
+    QStringList dialled;
+    for (const QDBusObjectPath& path : qdbus_cast<QList<QDBusObjectPath>>(manager.value("ActiveConnections"))) {
+        if (isDialled(bus, properties(bus, path.path(), NMActiveInterface)))
+            dialled << path.path();
+    }
+    if (dialled.isEmpty())
+        return finish(NoSuchConnection, QStringLiteral("nothing to hang up"));
+    QStringList refusals;
+    for (const QString& path : dialled) {
+        const QDBusMessage reply =
+            call(bus, NMPath, NMInterface, "DeactivateConnection", {QVariant::fromValue(QDBusObjectPath(path))});
+        if (reply.type() == QDBusMessage::ErrorMessage)
+            refusals << reply.errorMessage();
+    }
+    if (!refusals.isEmpty())
+        return finish(Refused, QStringLiteral("NetworkManager did not hang up: %1").arg(refusals.join("; ")));
+    return finish(Success);
 }
 
 int usage()
 {
-    return fail(Usage, QStringLiteral("usage: nolvar-dial connect [--] ENTRY [USER] (password on standard input) "
-                                      "| nolvar-dial disconnect"));
+    return finish(Usage, QStringLiteral("usage: nolvar-dial connect [--] ENTRY [USER] (password on standard input) "
+                                        "| nolvar-dial disconnect"));
 }
 
 } // namespace
@@ -234,6 +449,8 @@ Q_DECLARE_METATYPE(Settings)
 
 int main(int argc, char** argv)
 {
+    // The reader of the result may be gone; the dialer still finishes its work.
+    std::signal(SIGPIPE, SIG_IGN);
     // The arguments are read here, never by Qt.
     QStringList args;
     for (int i = 1; i < argc; ++i)
@@ -242,10 +459,11 @@ int main(int argc, char** argv)
     QCoreApplication app(qtArgc, argv);
     openlog("nolvar-dial", LOG_PID, LOG_USER);
     qDBusRegisterMetaType<Settings>();
+    qDBusRegisterMetaType<StringMap>();
 
     const QString command = args.value(0);
     if (command == "disconnect" && args.size() == 1)
-        return disconnectPrimary();
+        return hangUp();
     if (command != "connect")
         return usage();
     QStringList operands = args.mid(1);
@@ -255,3 +473,5 @@ int main(int argc, char** argv)
         return usage();
     return connectEntry(operands.value(0), operands.value(1));
 }
+
+#include "main.moc"
