@@ -66,23 +66,3 @@ screenshot_window() {
     sleep 1 # let the first paint land
     import -window "$wid" "$file"
 }
-
-# nmcli without the NetworkManager service, for the tests that run the dialer against a mocked NetworkManager:
-# extracted from its Debian package into build/nmcli, never installed (installing the package would start the
-# service). Its library, libnm0, is a plain library package.
-fetch_nmcli() {
-    local dest="$nolvar_root/build/nmcli"
-    [ -x "$dest/usr/bin/nmcli" ] && return 0
-    ensure_packages libnm0 libreadline8
-    # The package is kept between runs, so a fresh clone does not need the network again.
-    local cache="${XDG_CACHE_HOME:-$HOME/.cache}/nolvar"
-    mkdir -p "$cache"
-    chmod 755 "$cache" # apt's download user must be able to write here
-    if ! ls "$cache"/network-manager_*.deb >/dev/null 2>&1; then
-        (cd "$cache" && apt-get download -qq network-manager >/dev/null 2>&1) || {
-            apt-get update -qq && (cd "$cache" && apt-get download -qq network-manager >/dev/null 2>&1)
-        } || { echo "Cannot download the network-manager package for nmcli" >&2; return 1; }
-    fi
-    mkdir -p "$dest"
-    dpkg-deb -x "$(ls "$cache"/network-manager_*.deb | tail -n 1)" "$dest"
-}

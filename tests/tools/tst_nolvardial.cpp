@@ -1,13 +1,17 @@
-// nolvar-dial against NetworkManager mocked on a private bus, with the real nmcli (extracted, no service).
+// nolvar-dial against NetworkManager mocked on a private bus: the login set in memory where the profile's type
+// reads it, the password given once through its own secret agent, what it reports, and what it hangs up.
 #include "support/PrivateBus.h"
 
 #include <QDBusArgument>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
-#include <QFileInfo>
 #include <QProcess>
 #include <QTest>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using testing::DBusMock;
 using testing::PrivateBus;
@@ -17,34 +21,52 @@ namespace {
 const QString NM = QStringLiteral("org.freedesktop.NetworkManager");
 const QString NMPath = QStringLiteral("/org/freedesktop/NetworkManager");
 const QString MockIface = QStringLiteral("org.freedesktop.DBus.Mock");
+const QString OpenVpn = QStringLiteral("org.freedesktop.NetworkManager.openvpn");
+// Any text: commas, equals signs, quotes, a leading dash, blanks at both ends, a trailing backslash.
+const QString OddLogin = QStringLiteral(" -anna, \"maria\"=x ");
+const QString OddPassword = QStringLiteral(" s3cr et #1,=\"'\\");
 
 struct Result {
     int exitCode;
+    QString output; // the result line
     QString error;
 };
 
 using SettingsMap = QMap<QString, QVariantMap>;
+using StringMap = QMap<QString, QString>;
+
+SettingsMap vpnSettings(const QString& service, const StringMap& data)
+{
+    return {{"vpn", {{"service-type", service}, {"data", QVariant::fromValue(data)}}}};
+}
 
 } // namespace
+
+Q_DECLARE_METATYPE(SettingsMap)
 
 class TestNolvarDial : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
-    void init();
     void cleanup();
-    void connectSetsTheLoginInMemoryAndActivates_data();
-    void connectSetsTheLoginInMemoryAndActivates();
+    void connectSetsTheLoginInMemoryAndGivesThePasswordOnce_data();
+    void connectSetsTheLoginInMemoryAndGivesThePasswordOnce();
+    void emptyPasswordLeavesTheSecretsToNetworkManager();
+    void refusedPasswordIsNotSentAgain();
     void failures_data();
     void failures();
-    void disconnectTakesThePrimaryConnectionDown();
-    void disconnectWithNothingUp();
+    void disconnectHangsUpDialledConnectionsOnly();
+    void disconnectWithNothingDialled();
+    void resultGoesToAPipeWhoseReaderIsGone();
 
 private:
-    Result run(const QStringList& arguments, const QByteArray& input = {}, bool withNmcli = true) const;
+    void startNetworkManager(const QString& parameters = {});
+    Result run(const QStringList& arguments, const QString& input = {}) const;
     QString addProfile(const QString& id, const QString& type, const SettingsMap& extra = {}) const;
+    QString addActive(const QString& id, const QString& type, bool primary = false) const;
     QStringList calledWith(const QString& path, const QString& method, uint index) const;
-    QString primaryConnection() const;
+    SettingsMap settingsOf(const QString& profile) const;
+    QStringList receivedSecrets() const;
 
     std::unique_ptr<PrivateBus> m_bus;
     std::unique_ptr<DBusMock> m_nm;
@@ -52,17 +74,16 @@ private:
 
 void TestNolvarDial::initTestCase()
 {
-    if (!QFileInfo(QStringLiteral(NOLVAR_NMCLI_DIR "/nmcli")).isExecutable())
-        QSKIP("nmcli is not extracted into the build tree (./test does it)");
     qDBusRegisterMetaType<SettingsMap>();
+    qDBusRegisterMetaType<StringMap>();
     m_bus = std::make_unique<PrivateBus>();
     if (!m_bus->start())
         QFAIL(qPrintable(m_bus->error()));
 }
 
-void TestNolvarDial::init()
+void TestNolvarDial::startNetworkManager(const QString& parameters)
 {
-    m_nm = std::make_unique<DBusMock>(*m_bus, NM, testing::dbusTestDir() + "/networkmanager_nolvar.py");
+    m_nm = std::make_unique<DBusMock>(*m_bus, NM, testing::dbusTestDir() + "/networkmanager_nolvar.py", parameters);
     QVERIFY2(m_nm->start(), qPrintable(m_nm->error()));
 }
 
@@ -71,19 +92,16 @@ void TestNolvarDial::cleanup()
     m_nm.reset();
 }
 
-Result TestNolvarDial::run(const QStringList& arguments, const QByteArray& input, bool withNmcli) const
+Result TestNolvarDial::run(const QStringList& arguments, const QString& input) const
 {
     QProcess dialer;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    // A private PATH: the extracted nmcli or none at all.
-    env.insert("PATH", (withNmcli ? QStringLiteral(NOLVAR_NMCLI_DIR ":") : QString()) + "/usr/bin:/bin");
-    dialer.setProcessEnvironment(env);
     dialer.start(QStringLiteral(NOLVAR_DIAL), arguments);
-    dialer.write(input);
+    dialer.write(input.toUtf8());
     dialer.closeWriteChannel();
     if (!dialer.waitForFinished(60000))
-        return {-1, "did not finish"};
-    return {dialer.exitCode(), QString::fromUtf8(dialer.readAllStandardError()).trimmed()};
+        return {-1, {}, "did not finish"};
+    return {dialer.exitCode(), QString::fromUtf8(dialer.readAllStandardOutput()),
+            QString::fromUtf8(dialer.readAllStandardError()).trimmed()};
 }
 
 QString TestNolvarDial::addProfile(const QString& id, const QString& type, const SettingsMap& extra) const
@@ -92,128 +110,212 @@ QString TestNolvarDial::addProfile(const QString& id, const QString& type, const
     return reply.arguments().value(0).toString();
 }
 
+QString TestNolvarDial::addActive(const QString& id, const QString& type, bool primary) const
+{
+    const QDBusMessage reply = m_nm->call(NMPath, MockIface, "AddTypedConnection", {id, type, 2u, -1, primary});
+    return reply.arguments().value(0).toString();
+}
+
 QStringList TestNolvarDial::calledWith(const QString& path, const QString& method, uint index) const
 {
     return m_nm->call(NMPath, MockIface, "CalledWith", {path, method, index}).arguments().value(0).toStringList();
 }
 
-QString TestNolvarDial::primaryConnection() const
+SettingsMap TestNolvarDial::settingsOf(const QString& profile) const
 {
-    const QDBusMessage reply = m_nm->call(NMPath, "org.freedesktop.DBus.Properties", "Get", {NM, "PrimaryConnection"});
-    return qvariant_cast<QDBusVariant>(reply.arguments().value(0)).variant().value<QDBusObjectPath>().path();
+    const QDBusMessage settings =
+        m_nm->call(profile, "org.freedesktop.NetworkManager.Settings.Connection", "GetSettings");
+    return qdbus_cast<SettingsMap>(settings.arguments().value(0));
 }
 
-void TestNolvarDial::connectSetsTheLoginInMemoryAndActivates_data()
+QStringList TestNolvarDial::receivedSecrets() const
+{
+    return m_nm->call(NMPath, MockIface, "ReceivedSecrets").arguments().value(0).toStringList();
+}
+
+void TestNolvarDial::connectSetsTheLoginInMemoryAndGivesThePasswordOnce_data()
 {
     QTest::addColumn<QString>("type");
+    QTest::addColumn<SettingsMap>("extra");
     QTest::addColumn<QString>("entry");
-    QTest::addColumn<QString>("user");
-    QTest::addColumn<QString>("userKey"); // empty: the type has no login
+    QTest::addColumn<QStringList>("loginAt"); // setting.key, or setting.data.key for a VPN plugin's data
+    QTest::addColumn<QString>("secret");      // where the password arrives
 
-    QTest::newRow("pppoe") << "pppoe"
-                           << "My DSL"
-                           << "anna"
-                           << "username";
-    QTest::newRow("gsm, login with a leading dash") << "gsm"
-                                                    << "Mobile"
-                                                    << "-a"
-                                                    << "username";
-    QTest::newRow("name that looks like an option") << "pppoe"
-                                                    << "--show-secrets"
-                                                    << "anna"
-                                                    << "username";
-    QTest::newRow("ethernet takes no login") << "802-3-ethernet"
-                                             << "Wired"
-                                             << "anna"
-                                             << "";
+    QTest::newRow("pppoe") << "pppoe" << SettingsMap() << "My DSL" << QStringList{"pppoe.username"} << "pppoe.password";
+    QTest::newRow("gsm") << "gsm" << SettingsMap() << "Mobile" << QStringList{"gsm.username"} << "gsm.password";
+    QTest::newRow("cdma, a name like an option")
+        << "cdma" << SettingsMap() << "--show-secrets" << QStringList{"cdma.username"} << "cdma.password";
+    QTest::newRow("OpenVPN keeps the login in its data")
+        << "vpn" << vpnSettings(OpenVpn, {{"username", "placeholder"}, {"remote", "198.51.100.1"}}) << "My VPN"
+        << QStringList{"vpn.user-name", "vpn.data.username"} << "vpn.secrets.password";
+    QTest::newRow("PPTP") << "vpn" << vpnSettings("org.freedesktop.NetworkManager.pptp", {{"user", "x"}}) << "Work PPTP"
+                          << QStringList{"vpn.user-name", "vpn.data.user"} << "vpn.secrets.password";
+    QTest::newRow("vpnc") << "vpn" << vpnSettings("org.freedesktop.NetworkManager.vpnc", {}) << "Cisco"
+                          << QStringList{"vpn.user-name", "vpn.data.Xauth username"} << "vpn.secrets.Xauth password";
+    QTest::newRow("a plugin not in the table: vpn.user-name alone")
+        << "vpn" << vpnSettings("org.example.vpn", {{"user", "kept"}}) << "Other VPN" << QStringList{"vpn.user-name"}
+        << "vpn.secrets.password";
+    QTest::newRow("ethernet takes no login")
+        << "802-3-ethernet" << SettingsMap() << "Wired" << QStringList() << "802-3-ethernet.password";
 }
 
-void TestNolvarDial::connectSetsTheLoginInMemoryAndActivates()
+void TestNolvarDial::connectSetsTheLoginInMemoryAndGivesThePasswordOnce()
 {
     QFETCH(QString, type);
+    QFETCH(SettingsMap, extra);
     QFETCH(QString, entry);
-    QFETCH(QString, user);
-    QFETCH(QString, userKey);
+    QFETCH(QStringList, loginAt);
+    QFETCH(QString, secret);
 
-    addProfile("Decoy " + entry, type);
-    const QString profile = addProfile(entry, type);
-    const Result result = run({"connect", "--", entry, user}, "s3cr et\\ ");
+    startNetworkManager();
+    addProfile("Decoy " + entry, type, extra);
+    const QString profile = addProfile(entry, type, extra);
+    const Result result = run({"connect", "--", entry, OddLogin}, OddPassword);
     QVERIFY2(result.exitCode == 0, qPrintable(result.error));
+    QCOMPARE(result.output, "ok\n");
 
-    // Only the named profile is activated.
+    // Only the named profile is activated, and the agent gave the password once, exactly as typed.
     QCOMPARE(calledWith(NMPath, "ActivateConnection", 0), QStringList{profile});
-    if (userKey.isEmpty()) {
+    QCOMPARE(receivedSecrets(), QStringList{secret + "=" + OddPassword});
+    if (loginAt.isEmpty()) {
         QCOMPARE(calledWith(profile, "Update2", 1), QStringList());
         return;
     }
-    // One in-memory update (flag 0x2), carrying the login.
+    // One in-memory update (flag 0x2), carrying the login where the profile's type reads it.
     QCOMPARE(calledWith(profile, "Update2", 1), QStringList{"2"});
-    const QDBusMessage settings =
-        m_nm->call(profile, "org.freedesktop.NetworkManager.Settings.Connection", "GetSettings");
-    const auto map = qdbus_cast<SettingsMap>(settings.arguments().value(0));
-    QCOMPARE(map.value(type).value(userKey).toString(), user);
+    const SettingsMap settings = settingsOf(profile);
+    for (const QString& at : loginAt) {
+        const QStringList parts = at.split('.');
+        const QVariant value = settings.value(parts[0]).value(parts[1]);
+        const QString stored = parts.size() == 3 ? qdbus_cast<StringMap>(value).value(parts[2]) : value.toString();
+        QCOMPARE(stored, OddLogin);
+    }
+    if (type == "vpn" && extra.value("vpn").value("service-type") == OpenVpn) {
+        // The rest of the plugin's data stays as it was.
+        QCOMPARE(qdbus_cast<StringMap>(settings.value("vpn").value("data")).value("remote"), "198.51.100.1");
+    }
+}
+
+void TestNolvarDial::emptyPasswordLeavesTheSecretsToNetworkManager()
+{
+    startNetworkManager();
+    const QString profile = addProfile("My DSL", "pppoe");
+    const Result result = run({"connect", "--", "My DSL", ""});
+    QVERIFY2(result.exitCode == 0, qPrintable(result.error));
+    QCOMPARE(calledWith(NMPath, "ActivateConnection", 0), QStringList{profile});
+    // No agent of its own: nothing answered, and no login set.
+    QCOMPARE(receivedSecrets(), QStringList());
+    QCOMPARE(calledWith(profile, "Update2", 1), QStringList());
+}
+
+void TestNolvarDial::refusedPasswordIsNotSentAgain()
+{
+    startNetworkManager(R"({"RefuseSecrets": true})");
+    addProfile("My DSL", "pppoe");
+    QElapsedTimer timer;
+    timer.start();
+    const Result result = run({"connect", "--", "My DSL", "anna"}, "wrong");
+    QCOMPARE(result.exitCode, 7);
+    QCOMPARE(result.output, "error: the login or password was refused\n");
+    QCOMPARE(result.error, "nolvar-dial: the login or password was refused");
+    // Given once; the request for new secrets is refused, not answered with the same password.
+    const QStringList received = receivedSecrets();
+    QCOMPARE(received.size(), 2);
+    QCOMPARE(received[0], "pppoe.password=wrong");
+    QVERIFY2(received[1].startsWith("refused: "), qPrintable(received[1]));
+    QVERIFY(timer.elapsed() < 20000);
 }
 
 void TestNolvarDial::failures_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<bool>("withNmcli");
     QTest::addColumn<bool>("withNetworkManager");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("reason");
 
-    QTest::newRow("no such profile") << QStringList{"connect", "--", "Nowhere", "anna"} << true << true << 4
-                                     << "no connection profile named \"Nowhere\"";
+    QTest::newRow("no such profile") << QStringList{"connect", "--", "Nowhere", "anna"} << true << 4
+                                     << "there is no connection named \"Nowhere\"";
     QTest::newRow("empty connection name")
-        << QStringList{"connect", "--", "", "anna"} << true << true << 2 << "empty connection name";
+        << QStringList{"connect", "--", "", "anna"} << true << 2 << "the connection name is empty";
     QTest::newRow("NetworkManager not running")
-        << QStringList{"connect", "--", "My DSL", "anna"} << true << false << 3 << "NetworkManager is not running";
-    QTest::newRow("nmcli not installed") << QStringList{"connect", "--", "My DSL", "anna"} << false << true << 5
-                                         << "nmcli is not installed";
+        << QStringList{"connect", "--", "My DSL", "anna"} << false << 3 << "NetworkManager is not running";
     QTest::newRow("disconnect without NetworkManager")
-        << QStringList{"disconnect"} << true << false << 3 << "NetworkManager is not running";
-    QTest::newRow("unknown command") << QStringList{"dial", "My DSL"} << true << true << 1 << "usage:";
+        << QStringList{"disconnect"} << false << 3 << "NetworkManager is not running";
+    QTest::newRow("unknown command") << QStringList{"dial", "My DSL"} << true << 1 << "usage:";
 }
 
 void TestNolvarDial::failures()
 {
     QFETCH(QStringList, arguments);
-    QFETCH(bool, withNmcli);
     QFETCH(bool, withNetworkManager);
     QFETCH(int, exitCode);
     QFETCH(QString, reason);
 
-    addProfile("My DSL", "pppoe");
-    if (!withNetworkManager)
-        m_nm->stop();
-    const Result result = run(arguments, "pw", withNmcli);
+    if (withNetworkManager) {
+        startNetworkManager();
+        addProfile("My DSL", "pppoe");
+    }
+    const Result result = run(arguments, "pw");
     QCOMPARE(result.exitCode, exitCode);
     QVERIFY2(result.error.startsWith("nolvar-dial: " + reason), qPrintable(result.error));
     QVERIFY2(!result.error.contains('\n'), "more than one line");
+    QVERIFY2(result.output.startsWith("error: " + reason) && result.output.count('\n') == 1, qPrintable(result.output));
     if (withNetworkManager)
         QCOMPARE(calledWith(NMPath, "ActivateConnection", 0), QStringList());
 }
 
-void TestNolvarDial::disconnectTakesThePrimaryConnectionDown()
+void TestNolvarDial::disconnectHangsUpDialledConnectionsOnly()
 {
-    const QVariantList other{"Other", "802-3-ethernet", 2u, -1, false};
-    const QVariantList primary{"Home DSL", "pppoe", 2u, -1, true};
-    m_nm->call(NMPath, MockIface, "AddTypedConnection", other);
-    const QString active = m_nm->call(NMPath, MockIface, "AddTypedConnection", primary).arguments().value(0).toString();
-    QCOMPARE(primaryConnection(), active);
+    startNetworkManager();
+    const QString wired = addActive("Wired", "802-3-ethernet", true);
+    const QString wifi = addActive("Home Wi-Fi", "802-11-wireless");
+    const QString vpn = addActive("Split VPN", "vpn");
+    const QString wireguard = addActive("WG", "wireguard");
+    const QString dsl = addActive("Home DSL", "pppoe");
+    const QString mobile = addActive("Mobile", "gsm");
 
     const Result result = run({"disconnect"});
     QVERIFY2(result.exitCode == 0, qPrintable(result.error));
-    QCOMPARE(calledWith(NMPath, "DeactivateConnection", 0), QStringList{active});
-    QCOMPARE(primaryConnection(), "/");
+    QCOMPARE(result.output, "ok\n");
+    QStringList hungUp = calledWith(NMPath, "DeactivateConnection", 0);
+    hungUp.sort();
+    QStringList dialled{vpn, wireguard, dsl, mobile};
+    dialled.sort();
+    QCOMPARE(hungUp, dialled);
 }
 
-void TestNolvarDial::disconnectWithNothingUp()
+void TestNolvarDial::disconnectWithNothingDialled()
 {
+    startNetworkManager();
+    addActive("Wired", "802-3-ethernet", true);
     const Result result = run({"disconnect"});
     QCOMPARE(result.exitCode, 4);
-    QCOMPARE(result.error, "nolvar-dial: no connection is up");
+    QCOMPARE(result.error, "nolvar-dial: nothing to hang up");
+    QCOMPARE(result.output, "error: nothing to hang up\n");
     QCOMPARE(calledWith(NMPath, "DeactivateConnection", 0), QStringList());
+}
+
+void TestNolvarDial::resultGoesToAPipeWhoseReaderIsGone()
+{
+    // The program that started it has ended: writing the result must not end the dialer before its work.
+    int fds[2];
+    QVERIFY(::pipe(fds) == 0);
+    ::close(fds[0]);
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        ::dup2(fds[1], 1);
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0);
+        ::dup2(null, 2);
+        ::execl(NOLVAR_DIAL, NOLVAR_DIAL, "disconnect", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY2(WIFEXITED(status), "ended by a signal");
+    QCOMPARE(WEXITSTATUS(status), 3); // NetworkManager is not running on this bus
 }
 
 QTEST_GUILESS_MAIN(TestNolvarDial)

@@ -15,18 +15,20 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusReply>
+#include <QDBusVirtualObject>
 #include <QFile>
 #include <QTimer>
 
 #include <array>
 #include <csignal>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <syslog.h>
 
@@ -41,7 +43,9 @@ const QString AgentManagerPath = QStringLiteral("/org/freedesktop/NetworkManager
 const QString AgentManagerInterface = QStringLiteral("org.freedesktop.NetworkManager.AgentManager");
 const QString SecretAgentPath = QStringLiteral("/org/freedesktop/NetworkManager/SecretAgent");
 const QString AgentIdentifier = QStringLiteral("org.nolvar.dial");
+const QString SecretAgentInterface = QStringLiteral("org.freedesktop.NetworkManager.SecretAgent");
 const QString UserCanceled = QStringLiteral("org.freedesktop.NetworkManager.SecretAgent.UserCanceled");
+const QString NoSecrets = QStringLiteral("org.freedesktop.NetworkManager.SecretAgent.NoSecrets");
 
 // NetworkManager may take a while to list many profiles; this tool has no window to keep responsive.
 constexpr int ToolCallTimeoutMs = 5000;
@@ -225,30 +229,99 @@ QString reasonText(uint reason)
     }
 }
 
-/**
- * One activation: answers NetworkManager's secret request for it once, follows its state until it is up or
- * has failed, and ends it when it stalls.
- */
-class Activation : public QObject, protected QDBusContext {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.NetworkManager.SecretAgent")
+// Answers NetworkManager's secret requests for one profile: the password the first time, a refusal after that.
+class SecretAgent : public QDBusVirtualObject {
 public:
-    Activation(QDBusConnection bus, Profile profile, QString password)
-        : m_bus(std::move(bus))
-        , m_profile(std::move(profile))
+    SecretAgent(Profile profile, QString password, std::function<void()> refused)
+        : m_profile(std::move(profile))
         , m_password(std::move(password))
+        , m_refused(std::move(refused))
+    {}
+
+    QString introspect(const QString&) const override
+    {
+        return QStringLiteral(R"(<interface name="org.freedesktop.NetworkManager.SecretAgent">
+<method name="GetSecrets"><arg name="connection" type="a{sa{sv}}" direction="in"/>
+<arg name="connection_path" type="o" direction="in"/><arg name="setting_name" type="s" direction="in"/>
+<arg name="hints" type="as" direction="in"/><arg name="flags" type="u" direction="in"/>
+<arg name="secrets" type="a{sa{sv}}" direction="out"/></method>
+<method name="CancelGetSecrets"><arg name="connection_path" type="o" direction="in"/>
+<arg name="setting_name" type="s" direction="in"/></method>
+<method name="SaveSecrets"><arg name="connection" type="a{sa{sv}}" direction="in"/>
+<arg name="connection_path" type="o" direction="in"/></method>
+<method name="DeleteSecrets"><arg name="connection" type="a{sa{sv}}" direction="in"/>
+<arg name="connection_path" type="o" direction="in"/></method>
+</interface>)");
+    }
+
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
+    {
+        if (message.interface() != SecretAgentInterface)
+            return false;
+        if (message.member() != QLatin1String("GetSecrets")) {
+            // Nothing is kept, so there is nothing to save, delete or stop asking for.
+            connection.send(message.createReply());
+            return true;
+        }
+        const QVariantList args = message.arguments();
+        const QString path = qvariant_cast<QDBusObjectPath>(args.value(1)).path();
+        const QString setting = args.value(2).toString();
+        const uint flags = args.value(4).toUInt();
+        if (path != m_profile.path) {
+            // Another profile's secrets are another agent's business.
+            connection.send(message.createErrorReply(NoSecrets, QStringLiteral("not this agent's connection")));
+            return true;
+        }
+        if (m_answered || (flags & RequestNew)) {
+            // The password was tried and failed: sending it again would only repeat the same refusal.
+            connection.send(message.createErrorReply(UserCanceled, QStringLiteral("the password was refused")));
+            m_refused();
+            return true;
+        }
+        m_answered = true;
+        connection.send(message.createReply(QVariant::fromValue(secretsFor(m_profile, setting, m_password))));
+        return true;
+    }
+
+private:
+    Profile m_profile;
+    QString m_password;
+    std::function<void()> m_refused;
+    bool m_answered = false;
+};
+
+/**
+ * One activation: offers the password through its own secret agent, follows the activation's state until it
+ * is up or has failed, and ends it when it stalls.
+ */
+class Activation : public QObject {
+    Q_OBJECT
+public:
+    Activation(QDBusConnection bus, Profile profile, const QString& password)
+        : m_bus(std::move(bus))
+        , m_profile(profile)
+        , m_agent(password.isEmpty() ? nullptr : std::make_unique<SecretAgent>(std::move(profile), password, [this] {
+            m_loginRefused = true;
+            m_stall.start();
+        }))
     {
         m_stall.setSingleShot(true);
         m_stall.setInterval(StallTimeoutMs);
         connect(&m_stall, &QTimer::timeout, this, &Activation::stalled);
     }
 
+    ~Activation() override
+    {
+        if (m_agent)
+            m_bus.unregisterObject(SecretAgentPath);
+    }
+
     /** Starts the activation; the event loop then runs until it ends, with the exit code in result(). */
     bool start(QString& failure)
     {
-        if (!m_password.isEmpty()) {
+        if (m_agent) {
             // Registered from the connection that activates: NetworkManager asks the requester's own agent first.
-            if (!m_bus.registerObject(SecretAgentPath, this, QDBusConnection::ExportAllSlots)) {
+            if (!m_bus.registerVirtualObject(SecretAgentPath, m_agent.get())) {
                 failure = QStringLiteral("cannot offer the password to NetworkManager");
                 return false;
             }
@@ -269,30 +342,6 @@ public:
     }
 
     int result() const { return m_result; }
-
-public slots:
-    Settings GetSecrets(const Settings&, const QDBusObjectPath& connectionPath, const QString& setting,
-                        const QStringList&, uint flags)
-    {
-        m_stall.start();
-        if (connectionPath.path() != m_profile.path) {
-            // Another profile's secrets are another agent's business.
-            sendErrorReply(QStringLiteral("org.freedesktop.NetworkManager.SecretAgent.NoSecrets"),
-                           QStringLiteral("not this agent's connection"));
-            return {};
-        }
-        if (m_answered || (flags & RequestNew)) {
-            // The password was tried and failed: sending it again would only retry the same refusal.
-            m_loginRefused = true;
-            sendErrorReply(UserCanceled, QStringLiteral("the login or password was refused"));
-            return {};
-        }
-        m_answered = true;
-        return secretsFor(m_profile, setting, m_password);
-    }
-    void CancelGetSecrets(const QDBusObjectPath&, const QString&) {}
-    void SaveSecrets(const Settings&, const QDBusObjectPath&) {}
-    void DeleteSecrets(const Settings&, const QDBusObjectPath&) {}
 
 private slots:
     void activationStarted(QDBusPendingCallWatcher* watcher)
@@ -346,17 +395,16 @@ private:
             return;
         m_result = finish(code, reason);
         m_stall.stop();
-        if (!m_password.isEmpty())
+        if (m_agent)
             call(m_bus, AgentManagerPath, AgentManagerInterface, QStringLiteral("Unregister"));
         QCoreApplication::exit(m_result);
     }
 
     QDBusConnection m_bus;
     Profile m_profile;
-    QString m_password;
+    std::unique_ptr<SecretAgent> m_agent;
     QString m_active;
     QTimer m_stall;
-    bool m_answered = false;
     bool m_loginRefused = false;
     int m_result = -1;
 };
