@@ -45,6 +45,9 @@ const QString SecretAgentPath = QStringLiteral("/org/freedesktop/NetworkManager/
 const QString AgentIdentifier = QStringLiteral("org.nolvar.dial");
 const QString SecretAgentInterface = QStringLiteral("org.freedesktop.NetworkManager.SecretAgent");
 const QString UserCanceled = QStringLiteral("org.freedesktop.NetworkManager.SecretAgent.UserCanceled");
+const QString VpnPluginPath = QStringLiteral("/org/freedesktop/NetworkManager/VPN/Plugin");
+const QString VpnPluginInterface = QStringLiteral("org.freedesktop.NetworkManager.VPN.Plugin");
+const QString VpnConnectionInterface = QStringLiteral("org.freedesktop.NetworkManager.VPN.Connection");
 const QString NoSecrets = QStringLiteral("org.freedesktop.NetworkManager.SecretAgent.NoSecrets");
 
 // NetworkManager may take a while to list many profiles; this tool has no window to keep responsive.
@@ -57,9 +60,14 @@ constexpr uint RequestNew = 0x2;
 // NMSettingsUpdate2Flags: in memory only, the stored profile stays as it is.
 constexpr uint UpdateInMemory = 0x2;
 
-// NMActiveConnectionState
+// NMActiveConnectionState, NMVpnConnectionState, and the reason both give for a refused login
 constexpr uint Activated = 2;
 constexpr uint Deactivated = 4;
+constexpr uint VpnFailed = 6;
+constexpr uint VpnDisconnected = 7;
+constexpr uint LoginFailed = 10;
+// NMVpnPluginFailure
+constexpr uint PluginLoginFailed = 0;
 
 enum Exit {
     Success = 0,
@@ -332,6 +340,13 @@ public:
                 return false;
             }
         }
+        if (m_profile.type() == "vpn") {
+            // NetworkManager's own state signals may give no reason for a VPN that failed; its plugin says it
+            // is the login. Each activation has a plugin of its own, named after no path this tool knows, so
+            // the failure of any plugin meanwhile counts (two VPNs started in the same second are rare).
+            m_bus.connect(QString(), VpnPluginPath, VpnPluginInterface, QStringLiteral("Failure"), this,
+                          SLOT(pluginFailed(uint)));
+        }
         QDBusMessage activate = QDBusMessage::createMethodCall(NMService, NMPath, NMInterface, "ActivateConnection");
         activate << QVariant::fromValue(QDBusObjectPath(m_profile.path)) << QVariant::fromValue(QDBusObjectPath("/"))
                  << QVariant::fromValue(QDBusObjectPath("/"));
@@ -355,6 +370,9 @@ private slots:
         m_active = reply.value().path();
         m_bus.connect(NMService, m_active, NMActiveInterface, QStringLiteral("StateChanged"), this,
                       SLOT(stateChanged(uint, uint)));
+        // A VPN tells why it failed on its own interface; its active connection may give no reason.
+        m_bus.connect(NMService, m_active, VpnConnectionInterface, QStringLiteral("VpnStateChanged"), this,
+                      SLOT(vpnStateChanged(uint, uint)));
         // It may have moved on before the subscription.
         const QVariantMap now = properties(m_bus, m_active, NMActiveInterface);
         if (now.contains("State"))
@@ -370,6 +388,19 @@ private slots:
             failed(reason);
     }
 
+    void pluginFailed(uint failure)
+    {
+        if (failure == PluginLoginFailed)
+            m_loginRefused = true;
+    }
+
+    void vpnStateChanged(uint state, uint reason)
+    {
+        m_stall.start();
+        if (state == VpnFailed || state == VpnDisconnected)
+            m_vpnReason = reason;
+    }
+
     void stalled()
     {
         if (!m_active.isEmpty())
@@ -383,7 +414,10 @@ private slots:
 private:
     void failed(uint reason)
     {
-        if (m_loginRefused || reason == 10)
+        // The VPN's reasons share the active connection's numbers.
+        if (reason <= 1 && m_vpnReason > 1)
+            reason = m_vpnReason;
+        if (m_loginRefused || reason == LoginFailed)
             end(LoginRefused, QStringLiteral("the login or password was refused"));
         else
             end(Refused, reasonText(reason));
@@ -406,6 +440,7 @@ private:
     QString m_active;
     QTimer m_stall;
     bool m_loginRefused = false;
+    uint m_vpnReason = 0;
     int m_result = -1;
 };
 
