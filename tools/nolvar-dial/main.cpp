@@ -55,6 +55,8 @@ constexpr int ToolCallTimeoutMs = 5000;
 // How long an activation may go without progress, and how long NetworkManager has to give up once the
 // password was refused, before the dialer ends it itself.
 constexpr int StallTimeoutMs = 30000;
+// How long a failed activation waits for the signals that say why.
+constexpr int FailureSettleMs = 500;
 // NMSecretAgentGetSecretsFlags: the previous secrets failed, new ones are asked for.
 constexpr uint RequestNew = 0x2;
 // NMSettingsUpdate2Flags: in memory only, the stored profile stays as it is.
@@ -385,7 +387,8 @@ private slots:
         if (state == Activated)
             end(Success);
         else if (state == Deactivated)
-            failed(reason);
+            // Why a VPN failed may come after its end, from its plugin or its own signal: wait for it briefly.
+            QTimer::singleShot(FailureSettleMs, this, [this, reason] { failed(reason); });
     }
 
     void pluginFailed(uint failure)
@@ -414,8 +417,8 @@ private slots:
 private:
     void failed(uint reason)
     {
-        // The VPN's reasons share the active connection's numbers.
-        if (reason <= 1 && m_vpnReason > 1)
+        // The VPN's reasons share the active connection's numbers, and say more.
+        if (m_vpnReason > 1)
             reason = m_vpnReason;
         if (m_loginRefused || reason == LoginFailed)
             end(LoginRefused, QStringLiteral("the login or password was refused"));
