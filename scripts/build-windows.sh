@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Builds the Windows program with MinGW-w64 and the Qt that build-qt-mingw.sh makes (once per machine), and
-# packs it: build/windows/Nolvar-1.0-windows-x64.zip holds Nolvar.exe, the Qt libraries and plugins it loads
-# and the MinGW runtime, stripped, in one folder. Unzip it anywhere on 64-bit Windows and start Nolvar.exe.
+# packs it: OUT/Nolvar-1.0-windows-x64.zip (OUT is build/windows unless given) holds Nolvar.exe, the Qt
+# libraries and plugins it loads and the MinGW runtime, stripped, in one folder. Unzip it anywhere on 64-bit
+# Windows and start Nolvar.exe. The zip's path is the last line of standard output.
+#   scripts/build-windows.sh [OUT]
 set -euo pipefail
 source "$(dirname "$0")/setup.sh"
 
 ensure_packages "${build_packages[@]}" g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 python3 >&2
 qt=$("$nolvar_root/scripts/build-qt-mingw.sh" | tail -n 1)
-out="$nolvar_root/build/windows"
+out=$(realpath -m "${1:-$nolvar_root/build/windows}")
 name=Nolvar-1.0-windows-x64
 
 cmake -S "$nolvar_root" -B "$out/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \

@@ -1,5 +1,6 @@
-// Stands in for the dialer: writes what it was started with to the file named by NOLVAR_RECORD, as UTF-8 lines
-// of fields separated by 0x1F: the C runtime's arguments, CommandLineToArgvW's arguments, the working directory.
+// Stands in for the dialer: writes what it was started with to the file named by NOLVAR_RECORD, or to a file of
+// its own in the folder named by NOLVAR_RECORD_DIR (one per call), as UTF-8 lines of fields separated by 0x1F:
+// the C runtime's arguments, CommandLineToArgvW's arguments, the working directory.
 
 #include <windows.h>
 
@@ -37,8 +38,14 @@ std::string joined(int count, wchar_t** arguments)
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int)
 {
-    wchar_t target[MAX_PATH] = {};
-    if (!GetEnvironmentVariableW(L"NOLVAR_RECORD", target, MAX_PATH))
+    wchar_t named[MAX_PATH] = {};
+    std::wstring target;
+    if (GetEnvironmentVariableW(L"NOLVAR_RECORD_DIR", named, MAX_PATH))
+        target = std::wstring(named) + L"\\call-" + std::to_wstring(GetTickCount64()) + L"-" +
+                 std::to_wstring(GetCurrentProcessId()) + L".txt";
+    else if (GetEnvironmentVariableW(L"NOLVAR_RECORD", named, MAX_PATH))
+        target = named;
+    else
         return 2;
 
     std::string record = joined(__argc, __wargv);
@@ -51,7 +58,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int)
     record += utf8(directory) + '\n';
 
     // Written aside and renamed, so the reader never sees half a record.
-    const std::wstring partial = std::wstring(target) + L".part";
+    const std::wstring partial = target + L".part";
     const HANDLE file = CreateFileW(partial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return 3;
@@ -59,5 +66,5 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int)
     const bool ok = WriteFile(file, record.data(), static_cast<DWORD>(record.size()), &written, nullptr) &&
                     written == record.size();
     CloseHandle(file);
-    return ok && MoveFileExW(partial.c_str(), target, MOVEFILE_REPLACE_EXISTING) ? 0 : 4;
+    return ok && MoveFileExW(partial.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) ? 0 : 4;
 }

@@ -1,0 +1,332 @@
+#!/usr/bin/python3
+'''The Windows program as a Windows user gets it: the zip unpacked into a folder of its own and Nolvar.exe started
+from there, under Wine on a private Xvfb, driven with real key and mouse events. A recording stand-in for
+rasdial.exe lies beside it; Wine's relay log shows the shutdown calls (Wine's InitiateSystemShutdownW accepts and
+does nothing).
+
+usage: test_program.py ZIP SCREENSHOT_FOLDER [unittest arguments]
+'''
+
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import zipfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.abspath(os.path.join(HERE, '..', '..', '..'))
+WINE = '/usr/lib/wine/wine64'
+WINESERVER = '/usr/lib/wine/wineserver64'
+ZIP = None
+SHOTS = None
+
+PACKAGE = 'Nolvar-1.0-windows-x64'
+SHIPPED = {'Nolvar.exe', 'Qt6Core.dll', 'Qt6Gui.dll', 'Qt6Widgets.dll', 'libstdc++-6.dll', 'libgcc_s_seh-1.dll',
+           'libwinpthread-1.dll', 'platforms/qwindows.dll', 'styles/qwindowsvistastyle.dll'}
+CLIENT = (427, 361)  # the designed client area, below the menu bar
+BOX_TITLE = 'Vimbrel'
+
+
+def wait_for(condition, timeout, what):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.1)
+    raise AssertionError('Timed out waiting for ' + what)
+
+
+def version_strings(path):
+    '''The string table of the executable's version resource, read from the file as Windows lays it out.'''
+    with open(path, 'rb') as f:
+        data = f.read()
+    start = data.find('VS_VERSION_INFO'.encode('utf-16-le'))
+    if start < 0:
+        return {}
+    start -= 6  # wLength, wValueLength, wType come before the key
+
+    def block(at):
+        length, value_length, kind = struct.unpack_from('<HHH', data, at)
+        key_end = at + 6
+        while data[key_end:key_end + 2] != b'\0\0':
+            key_end += 2
+        key = data[at + 6:key_end].decode('utf-16-le')
+        value_at = (key_end + 2 + 3) & ~3
+        value_size = value_length * 2 if kind == 1 else value_length
+        return key, length, data[value_at:value_at + value_size], (value_at + value_size + 3) & ~3
+
+    strings = {}
+
+    def walk(at, end):
+        while at < end:
+            key, length, value, children = block(at)
+            if length == 0:
+                break
+            if at > start and value and key not in ('StringFileInfo', 'VarFileInfo', 'Translation') and \
+                    len(key) != 8:
+                strings[key] = value.decode('utf-16-le').rstrip('\0')
+            walk(children, at + length)
+            at = (at + length + 3) & ~3
+
+    _key, length, _value, children = block(start)
+    walk(children, start + length)
+    return strings
+
+
+class Desktop:
+    '''Xvfb and a throw-away Wine prefix set to a 24-hour clock, as the design was drawn for.'''
+
+    def __init__(self, work):
+        reader, writer = os.pipe()
+        self.xvfb = subprocess.Popen(['Xvfb', '-displayfd', str(writer), '-screen', '0', '1280x1024x24',
+                                      '-nolisten', 'tcp'], pass_fds=(writer,), stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+        os.close(writer)
+        with os.fdopen(reader) as f:
+            self.display = ':' + f.readline().strip()
+        self.prefix = os.path.join(work, 'prefix')
+        self.env = {'PATH': '/usr/bin:/bin', 'HOME': os.environ.get('HOME', '/root'), 'DISPLAY': self.display,
+                    'WINEPREFIX': self.prefix, 'WINEARCH': 'win64', 'WINEDEBUG': '-all',
+                    'WINEDLLOVERRIDES': 'mscoree=;mshtml=', 'LANG': 'C.UTF-8'}
+        self.wine('wineboot', '-i')
+        for name, value in (('sShortTime', 'HH:mm'), ('sTimeFormat', 'HH:mm:ss'), ('sShortDate', 'dd.MM.yyyy')):
+            self.wine('reg', 'add', r'HKCU\Control Panel\International', '/v', name, '/d', value, '/f')
+        # Wine's relay log, kept to the calls the test looks for.
+        self.wine('reg', 'add', r'HKCU\Software\Wine\Debug', '/v', 'RelayInclude', '/d',
+                  'advapi32.InitiateSystemShutdownW;advapi32.AbortSystemShutdownW', '/f')
+        subprocess.run([WINESERVER, '-w'], env=self.env, check=False)
+
+    def wine(self, *args):
+        subprocess.run([WINE, *args], env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, check=True, timeout=120)
+
+    def xdotool(self, *args):
+        # A UTF-8 locale, or xdotool cannot type accents.
+        return subprocess.run(['xdotool', *map(str, args)], env={'DISPLAY': self.display, 'LANG': 'C.UTF-8'},
+                              check=True,
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, timeout=30).stdout
+
+    def windows(self, title):
+        try:
+            return self.xdotool('search', '--onlyvisible', '--name', '^%s$' % title).split()
+        except subprocess.CalledProcessError:
+            return []
+
+    def window(self, title, timeout=30):
+        return wait_for(lambda: (self.windows(title) or [None])[0], timeout, 'the window "%s"' % title)
+
+    def geometry(self, window):
+        values = dict(line.split('=') for line in self.xdotool('getwindowgeometry', '--shell', window).split())
+        return int(values['X']), int(values['Y']), int(values['WIDTH']), int(values['HEIGHT'])
+
+    def focus(self, window):
+        # There is no window manager: the keyboard goes to the window a user would have clicked.
+        self.xdotool('windowfocus', '--sync', window)
+
+    def key(self, *keys):
+        self.xdotool('key', '--delay', 60, *keys)
+
+    def type(self, text):
+        self.xdotool('type', '--delay', 40, text)
+
+    def grab(self, window, path, crop=None):
+        command = ['import', '-window', window]
+        if crop:
+            command += ['-crop', '%dx%d+%d+%d' % crop]
+        subprocess.run(command + [path], env={'DISPLAY': self.display}, check=True, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=30)
+        with open(path, 'rb') as f:
+            return f.read()
+
+    def close(self):
+        subprocess.run([WINESERVER, '-k'], env=self.env, check=False)
+        self.xvfb.terminate()
+        self.xvfb.wait()
+
+
+class WindowsProgramTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.work = tempfile.mkdtemp(prefix='nolvar-windows-')
+        with zipfile.ZipFile(ZIP) as archive:
+            cls.names = {name for name in archive.namelist() if not name.endswith('/')}
+            archive.extractall(cls.work)
+        cls.folder = os.path.join(cls.work, PACKAGE)
+        # Test files only, beside the unpacked program: the recording rasdial.exe, and Qt's FreeType font engine,
+        # without which Wine draws no text inside edit fields.
+        subprocess.run(['x86_64-w64-mingw32-g++-posix', '-std=c++20', '-O2', '-municode', '-mwindows', '-static',
+                        '-DUNICODE', '-D_UNICODE', os.path.join(ROOT, 'tests/windows/cross/record_args.cpp'), '-o',
+                        os.path.join(cls.folder, 'rasdial.exe'), '-lshell32'], check=True)
+        with open(os.path.join(cls.folder, 'qt.conf'), 'w') as f:
+            f.write('[Platforms]\nWindowsArguments = fontengine=freetype\n')
+        cls.desktop = Desktop(cls.work)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.desktop.close()
+        shutil.rmtree(cls.work, ignore_errors=True)
+
+    def setUp(self):
+        self.calls = tempfile.mkdtemp(dir=self.work, prefix='calls-')
+        env = dict(self.desktop.env)
+        env['NOLVAR_RECORD_DIR'] = 'Z:' + self.calls.replace('/', '\\')
+        env['WINEDEBUG'] = '-all,+relay'
+        self.log = open(os.path.join(self.calls, 'wine.log'), 'w')
+        self.process = subprocess.Popen([WINE, 'Nolvar.exe'], cwd=self.folder, env=env, stdin=subprocess.DEVNULL,
+                                        stdout=self.log, stderr=subprocess.STDOUT)
+        self.main = self.desktop.window('Kestrova')
+        # The window is up once it has drawn its clock.
+        time.sleep(1.5)
+
+    def tearDown(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        subprocess.run([WINESERVER, '-k'], env=self.desktop.env, check=False)
+        self.log.close()
+
+    # --- helpers
+
+    def shot(self, window, name):
+        os.makedirs(SHOTS, exist_ok=True)
+        self.desktop.grab(window, os.path.join(SHOTS, 'windows-' + name + '.png'))
+
+    def recorded(self):
+        '''Each finished rasdial.exe call: (arguments as the C runtime split them, as CommandLineToArgvW did,
+        working directory).'''
+        calls = []
+        for name in sorted(os.listdir(self.calls)):
+            if name.startswith('call-') and name.endswith('.txt'):
+                with open(os.path.join(self.calls, name), encoding='utf-8') as f:
+                    crt, shell, directory = f.read().split('\n')[:3]
+                calls.append((crt.split('\x1f') if crt else [], shell.split('\x1f') if shell else [], directory))
+        return calls
+
+    def relayed(self, function):
+        '''The arguments of each call of an advapi32 function, from Wine's relay log.'''
+        self.log.flush()
+        with open(self.log.name, errors='replace') as f:
+            return [line.split('(', 1)[1] for line in f if 'Call advapi32.%s(' % function in line]
+
+    def fill(self, entry, user, password):
+        # The connection name has the keyboard when the window opens; Tab goes on to the login and the password.
+        self.desktop.focus(self.main)
+        for text, key in ((entry, 'Tab'), (user, 'Tab'), (password, None)):
+            self.desktop.type(text)
+            if key:
+                self.desktop.key(key)
+
+    def press(self, *keys):
+        self.desktop.focus(self.main)
+        self.desktop.key(*keys)
+
+    # --- the tests
+
+    def test_zip_holds_the_program_and_what_it_loads_only(self):
+        self.assertEqual(self.names, {PACKAGE + '/' + name for name in SHIPPED})
+
+    def test_version_resource(self):
+        strings = version_strings(os.path.join(self.folder, 'Nolvar.exe'))
+        self.assertEqual(strings.get('FileVersion'), '1.0.0.0')
+        self.assertEqual(strings.get('ProductVersion'), '1.0.0.0')
+        self.assertEqual(strings.get('ProductName'), 'Nolvar')
+        self.assertEqual(strings.get('FileDescription'), 'Vimbrel')
+
+    def test_window_with_its_designed_size_and_a_running_clock(self):
+        _x, _y, width, height = self.desktop.geometry(self.main)
+        menu = height - CLIENT[1]
+        self.assertEqual(width, CLIENT[0])
+        self.assertTrue(12 <= menu <= 30, 'menu bar %d px' % menu)
+        self.shot(self.main, 'main')
+        # The time label (Tahoma bold, right of "Time") changes with the second.
+        label = (70, 14, 346, menu + 7)
+        first = self.desktop.grab(self.main, os.path.join(self.calls, 'clock-1.png'), label)
+        time.sleep(1.2)
+        second = self.desktop.grab(self.main, os.path.join(self.calls, 'clock-2.png'), label)
+        self.assertNotEqual(first, second)
+
+    def test_connect_hands_rasdial_exactly_the_typed_fields(self):
+        # One accented letter only: xdotool types it through a key it maps for the moment, and Wine keeps the
+        # first such mapping it saw, so a second, different letter would arrive as the first.
+        entry, user, password = ' Mé ISP  "dial" ', 'anna maria', ' pé ss\\'
+        self.fill(entry, user, password)
+        self.shot(self.main, 'filled')
+        self.press('alt+c')
+        calls = wait_for(self.recorded, 20, 'a call of rasdial.exe')
+        time.sleep(1)
+        calls = self.recorded()
+        self.assertEqual(len(calls), 1)
+        crt, shell, directory = calls[0]
+        self.assertEqual(crt, [entry, user, password])
+        self.assertEqual(shell, [entry, user, password])
+        self.assertEqual(directory.rstrip('\\').upper(), 'C:')
+        self.assertEqual(self.desktop.windows(BOX_TITLE), [])
+
+    def test_disconnect_hands_rasdial_disconnect(self):
+        self.press('alt+d')
+        wait_for(self.recorded, 20, 'a call of rasdial.exe')
+        time.sleep(1)
+        self.assertEqual([(crt, shell) for crt, shell, _ in self.recorded()], [(['/DISCONNECT'], ['/DISCONNECT'])])
+
+    def test_a_field_starting_with_a_slash_is_refused(self):
+        self.fill('/phonebook', 'anna', 'pw')
+        self.press('alt+c')
+        box = self.desktop.window(BOX_TITLE, 10)
+        self.shot(box, 'refused')
+        self.desktop.focus(box)
+        self.desktop.key('Return')
+        wait_for(lambda: not self.desktop.windows(BOX_TITLE), 10, 'the box to close')
+        time.sleep(1)
+        self.assertEqual(self.recorded(), [])
+
+    def test_power_off_shows_the_notice_and_cancel_reaches_the_system(self):
+        self.press('alt+p')
+        notice = self.desktop.window(BOX_TITLE, 10)
+        _x, _y, width, height = self.desktop.geometry(notice)
+        self.assertEqual((width, height), (320, 116), 'the notice, not a failure box')
+        self.assertEqual(len(self.desktop.windows(BOX_TITLE)), 1)
+        self.shot(notice, 'power-off-notice')
+        requests = self.relayed('InitiateSystemShutdownW')
+        self.assertEqual(len(requests), 1)
+        # This machine (no name), the notice, 30 s, closing programs, no restart.
+        self.assertIn('00000000,', requests[0].split()[0])
+        self.assertIn('L"you have to shutdown",0000001e,00000001,00000000)', requests[0])
+
+        # Cancel has the notice's keyboard.
+        self.desktop.focus(notice)
+        self.desktop.key('space')
+        wait_for(lambda: not self.desktop.windows(BOX_TITLE), 10, 'the notice to close')
+        self.assertEqual(len(self.relayed('AbortSystemShutdownW')), 1)
+        self.assertEqual(self.desktop.windows(BOX_TITLE), [])
+
+    def test_information_windows_open_from_the_menu_and_close(self):
+        for keys, title in ((['a'], 'Autor Info'), (['Down', 'Return'], 'Fendrasto info'),
+                            (['Down', 'Down', 'Return'], 'Guide')):
+            with self.subTest(window=title):
+                self.press('alt+question')
+                self.desktop.key(*keys)
+                window = self.desktop.window(title, 10)
+                self.shot(window, title.split()[0].lower())
+                self.desktop.focus(window)
+                self.desktop.key('Escape')
+                wait_for(lambda: not self.desktop.windows(title), 10, 'the window "%s" to close' % title)
+
+
+if __name__ == '__main__':
+    if len(sys.argv) < 3:
+        sys.exit(__doc__)
+    for tool in ('Xvfb', 'xdotool', 'import', WINE, 'x86_64-w64-mingw32-g++-posix'):
+        if not shutil.which(tool):
+            sys.exit('Missing: ' + tool)
+    ZIP = os.path.abspath(sys.argv[1])
+    SHOTS = os.path.abspath(sys.argv[2])
+    unittest.main(argv=[sys.argv[0]] + sys.argv[3:], verbosity=2)
