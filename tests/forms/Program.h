@@ -5,6 +5,7 @@
 #include "forms/Unit3.h"
 #include "forms/Unit4.h"
 
+#include "forms/Dialogs.h"
 #include "support/Fakes.h"
 
 namespace testing {
@@ -33,6 +34,18 @@ struct Program : BasicProgram<FakeClock> {
     explicit Program(FakeSystem preset = {}, FakeClock startClock = FakeClock(Start))
         : BasicProgram(std::move(preset), std::move(startClock))
     {}
+};
+
+/** The texts ShowMessage is asked to show while it lives, in order, instead of boxes. */
+struct Messages {
+    Messages()
+    {
+        forms::setShowMessageHook([this](const QString& text) { shown << text; });
+    }
+    ~Messages() { forms::setShowMessageHook({}); }
+    Messages(const Messages&) = delete;
+    Messages& operator=(const Messages&) = delete;
+    QStringList shown;
 };
 
 } // namespace testing

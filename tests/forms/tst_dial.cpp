@@ -9,6 +9,7 @@
 #include <QTest>
 
 using testing::FakeSystem;
+using testing::Messages;
 using testing::Program;
 using testing::Start;
 
@@ -23,15 +24,6 @@ void fill(TForm1& form, const QString& entry, const QString& user, const QString
     form.edtUser->setText(user);
     form.edtPass->setText(password);
 }
-
-struct Messages {
-    Messages()
-    {
-        forms::setShowMessageHook([this](const QString& text) { shown << text; });
-    }
-    ~Messages() { forms::setShowMessageHook({}); }
-    QStringList shown;
-};
 
 } // namespace
 

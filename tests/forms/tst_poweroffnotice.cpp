@@ -11,6 +11,7 @@
 #include <QTimer>
 
 using testing::FakeSystem;
+using testing::Messages;
 using testing::Program;
 using testing::Start;
 
@@ -42,15 +43,6 @@ int noticesOnScreen()
         count += qobject_cast<forms::TPowerOffNotice*>(w) && w->isVisible();
     return count;
 }
-
-struct Messages {
-    Messages()
-    {
-        forms::setShowMessageHook([this](const QString& text) { shown << text; });
-    }
-    ~Messages() { forms::setShowMessageHook({}); }
-    QStringList shown;
-};
 
 } // namespace
 

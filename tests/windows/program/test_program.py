@@ -234,6 +234,18 @@ class WindowsProgramTest(unittest.TestCase):
     def test_zip_holds_the_program_and_what_it_loads_only(self):
         self.assertEqual(self.names, {PACKAGE + '/' + name for name in SHIPPED})
 
+    def test_starts_from_the_zip_alone(self):
+        # Unzipped into an empty folder, with nothing of the tests beside it.
+        bare = tempfile.mkdtemp(dir=self.work, prefix='bare-')
+        with zipfile.ZipFile(ZIP) as archive:
+            archive.extractall(bare)
+        self.process.terminate()
+        self.process.wait(10)
+        wait_for(lambda: not self.desktop.windows('Kestrova'), 20, 'the first window to go')
+        self.process = subprocess.Popen([WINE, 'Nolvar.exe'], cwd=os.path.join(bare, PACKAGE), env=self.desktop.env,
+                                        stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT)
+        self.desktop.window('Kestrova')
+
     def test_version_resource(self):
         strings = version_strings(os.path.join(self.folder, 'Nolvar.exe'))
         self.assertEqual(strings.get('FileVersion'), '1.0.0.0')
