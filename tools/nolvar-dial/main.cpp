@@ -55,6 +55,8 @@ constexpr int ToolCallTimeoutMs = 5000;
 // How long an activation may go without progress, and how long NetworkManager has to give up once the
 // password was refused, before the dialer ends it itself.
 constexpr int StallTimeoutMs = 30000;
+// NMSecretAgentCapabilities
+constexpr uint AgentCapabilityVpnHints = 0x1;
 // How long a failed activation waits for the signals that say why.
 constexpr int FailureSettleMs = 500;
 // NMSecretAgentGetSecretsFlags: the previous secrets failed, new ones are asked for.
@@ -335,8 +337,12 @@ public:
                 failure = QStringLiteral("cannot offer the password to NetworkManager");
                 return false;
             }
+            // With VPN hints, NetworkManager starts a VPN interactively: a refused password then comes back to
+            // this agent as a request for new secrets, which tells a refused login from a VPN that merely
+            // stopped (otherwise the plugin's own failure report races with its end).
             const QDBusMessage registered =
-                call(m_bus, AgentManagerPath, AgentManagerInterface, QStringLiteral("Register"), {AgentIdentifier});
+                call(m_bus, AgentManagerPath, AgentManagerInterface, QStringLiteral("RegisterWithCapabilities"),
+                     {AgentIdentifier, AgentCapabilityVpnHints});
             if (registered.type() == QDBusMessage::ErrorMessage) {
                 failure = QStringLiteral("NetworkManager did not take the password: %1").arg(registered.errorMessage());
                 return false;
