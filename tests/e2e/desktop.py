@@ -278,7 +278,13 @@ class Program:
         environment['LANG'] = language
         self.process = subprocess.Popen([self.executable], cwd=folder, env=environment,
                                         stdout=self.log, stderr=subprocess.STDOUT)
-        self.window = desktop.window_id('Kestrova', self.process.pid)
+        try:
+            self.window = desktop.window_id('Kestrova', self.process.pid)
+        except AssertionError as failure:
+            # Say why: the program ended, or what it wrote while it did not show its window.
+            self.stop()
+            raise AssertionError('%s (exit code %s; it wrote: %s)' % (failure, self.process.returncode,
+                                                                      program_output(self) or 'nothing')) from None
         self.root = Node(desktop.reader, self._accessible_owner(), ROOT)
 
     def _accessible_owner(self):

@@ -336,6 +336,12 @@ class WindowsProgramTest(unittest.TestCase):
 if __name__ == '__main__':
     if len(sys.argv) < 3:
         sys.exit(__doc__)
+    # As the first process of a process namespace of its own, where root may make one: Wine's processes that
+    # outlive the program are collected here, and whatever still runs at the end goes with it.
+    if os.geteuid() == 0 and not os.environ.get('NOLVAR_OWN_PIDS') and shutil.which('unshare'):
+        os.environ['NOLVAR_OWN_PIDS'] = '1'
+        os.execvp('unshare', ['unshare', '--pid', '--fork', '--kill-child', '--mount-proc', sys.executable,
+                              *sys.argv])
     for tool in ('Xvfb', 'xdotool', 'import', WINE, 'x86_64-w64-mingw32-g++-posix'):
         if not shutil.which(tool):
             sys.exit('Missing: ' + tool)
