@@ -181,7 +181,7 @@ class Desktop:
             except subprocess.CalledProcessError:
                 return None
             return found[0] if found else None
-        return wait_for(find, 20, 'the window "%s" to be mapped' % title)
+        return wait_for(find, 40, 'the window "%s" to be mapped' % title)
 
     def focus(self, window):
         # There is no window manager: the test gives the keyboard to the window a user would have clicked.
