@@ -108,8 +108,10 @@ class Desktop:
         self.processes = []
         self.runtime_dir = tempfile.mkdtemp(prefix='nolvar-e2e-runtime-')
         os.chmod(self.runtime_dir, 0o700)
+        # -noreset: by default the server resets when its last client leaves, and refuses the next program
+        # that connects during the reset (a program stopped and another started at once).
         xvfb, number = _start_reporting(['Xvfb', '-displayfd', '{fd}', '-screen', '0', '1280x1024x24',
-                                         '-nolisten', 'tcp'])
+                                         '-nolisten', 'tcp', '-noreset'])
         self.processes.append(xvfb)
         self.display = ':' + number
         config = os.path.join(DBUS_DIR, 'private-bus.conf')

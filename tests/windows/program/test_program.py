@@ -83,16 +83,20 @@ class Desktop:
 
     def __init__(self, work):
         reader, writer = os.pipe()
+        # -noreset: the server would otherwise reset when its last client leaves, refusing the next one meanwhile.
         self.xvfb = subprocess.Popen(['Xvfb', '-displayfd', str(writer), '-screen', '0', '1280x1024x24',
-                                      '-nolisten', 'tcp'], pass_fds=(writer,), stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL)
+                                      '-nolisten', 'tcp', '-noreset'], pass_fds=(writer,),
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(writer)
         with os.fdopen(reader) as f:
             self.display = ':' + f.readline().strip()
         self.prefix = os.path.join(work, 'prefix')
-        self.env = {'PATH': '/usr/bin:/bin', 'HOME': os.environ.get('HOME', '/root'), 'DISPLAY': self.display,
+        # A home of its own, and no menu builder: Wine writes nothing into the machine's desktop menus and types.
+        home = os.path.join(work, 'home')
+        os.makedirs(home, exist_ok=True)
+        self.env = {'PATH': '/usr/bin:/bin', 'HOME': home, 'DISPLAY': self.display,
                     'WINEPREFIX': self.prefix, 'WINEARCH': 'win64', 'WINEDEBUG': '-all',
-                    'WINEDLLOVERRIDES': 'mscoree=;mshtml=', 'LANG': 'C.UTF-8'}
+                    'WINEDLLOVERRIDES': 'mscoree=;mshtml=;winemenubuilder.exe=d', 'LANG': 'C.UTF-8'}
         self.wine('wineboot', '-i')
         for name, value in (('sShortTime', 'HH:mm'), ('sTimeFormat', 'HH:mm:ss'), ('sShortDate', 'dd.MM.yyyy')):
             self.wine('reg', 'add', r'HKCU\Control Panel\International', '/v', name, '/d', value, '/f')
