@@ -1,7 +1,6 @@
 #include "DateTimePicker.h"
 
 #include <QApplication>
-#include <QLineEdit>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QStyleOptionComplex>
@@ -143,15 +142,15 @@ int TDateTimePicker::requiredWidth() const
         // The hour brings the morning or afternoon text with it.
         textWidth = widest(0, 23, [&](int h) { return QDateTime(day, QTime(h, minute, minute)); }).second;
     } else {
-        const int year = widest(2000, 2099, [](int y) { return QDateTime(QDate(y, 1, 1), QTime(0, 0)); }).first;
-        const int day = widest(1, 31, [&](int d) { return QDateTime(QDate(year, 1, d), QTime(0, 0)); }).first;
-        const int month =
-            widest(1, 12, [&](int m) {
-                return QDateTime(QDate(year, m, std::min(day, QDate(year, m, 1).daysInMonth())), QTime(0, 0));
-            }).first;
+        const int year = widest(2000, 2099, [](int y) { return QDate(y, 1, 1).startOfDay(); }).first;
+        const int day = widest(1, 31, [&](int d) { return QDate(year, 1, d).startOfDay(); }).first;
+        // That day, or the month's last where it has fewer days.
+        const auto dayOf = [&](int m) {
+            return QDate(year, m, std::min(day, QDate(year, m, 1).daysInMonth()));
+        };
+        const int month = widest(1, 12, [&](int m) { return dayOf(m).startOfDay(); }).first;
         // Day names, where the pattern spells one, change with the day of the week.
-        const QDate around(year, month, std::min(day, QDate(year, month, 1).daysInMonth()));
-        textWidth = widest(-3, 3, [&](int offset) { return QDateTime(around.addDays(offset), QTime(0, 0)); }).second;
+        textWidth = widest(-3, 3, [&](int offset) { return dayOf(month).addDays(offset).startOfDay(); }).second;
     }
     const int chrome = 2 * BorderWidth + ButtonWidth;
     return textWidth + LineEditTextMargins + chrome;

@@ -73,6 +73,8 @@ constexpr uint LoginFailed = 10;
 // NMVpnPluginFailure
 constexpr uint PluginLoginFailed = 0;
 
+const QString LoginRefusedText = QStringLiteral("the login or password was refused");
+
 enum Exit {
     Success = 0,
     Usage = 1,
@@ -227,8 +229,8 @@ QString reasonText(uint reason)
         return QStringLiteral("the VPN service could not start");
     case 9:
         return QStringLiteral("no password was given");
-    case 10:
-        return QStringLiteral("the login or password was refused");
+    case LoginFailed:
+        return LoginRefusedText;
     case 11:
         return QStringLiteral("the connection was removed");
     case 12:
@@ -415,7 +417,7 @@ private slots:
         if (!m_active.isEmpty())
             call(m_bus, NMPath, NMInterface, "DeactivateConnection", {QVariant::fromValue(QDBusObjectPath(m_active))});
         if (m_loginRefused)
-            end(LoginRefused, QStringLiteral("the login or password was refused"));
+            end(LoginRefused, LoginRefusedText);
         else
             end(Refused, QStringLiteral("connecting stalled, so it was stopped"));
     }
@@ -427,7 +429,7 @@ private:
         if (m_vpnReason > 1)
             reason = m_vpnReason;
         if (m_loginRefused || reason == LoginFailed)
-            end(LoginRefused, QStringLiteral("the login or password was refused"));
+            end(LoginRefused, LoginRefusedText);
         else
             end(Refused, reasonText(reason));
     }

@@ -314,7 +314,7 @@ class WindowsProgramTest(unittest.TestCase):
         requests = self.relayed('InitiateSystemShutdownW')
         self.assertEqual(len(requests), 1)
         # This machine (no name), the notice, 30 s, closing programs, no restart.
-        self.assertIn('00000000,', requests[0].split()[0])
+        self.assertTrue(requests[0].startswith('00000000,'), requests[0])
         self.assertIn('L"you have to shutdown",0000001e,00000001,00000000)', requests[0])
 
         # Cancel has the notice's keyboard.
