@@ -1,12 +1,40 @@
 #include "Schedule.h"
 
+#include <QTimeZone>
+
 #include <algorithm>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace core {
 
 namespace {
+
 constexpr qint64 SecondsPerDay = 86400;
+const LocalSecond EpochLocalSecond = QDate(1970, 1, 1).toJulianDay() * SecondsPerDay;
+
+// The instant `epochSeconds` as the clock that read `reference` shows it: same zone, or the machine's own.
+QDateTime instantAs(const QDateTime& reference, qint64 epochSeconds)
+{
+    switch (reference.timeSpec()) {
+    case Qt::TimeZone:
+        return QDateTime::fromSecsSinceEpoch(epochSeconds, reference.timeZone());
+    case Qt::OffsetFromUTC:
+        return QDateTime::fromSecsSinceEpoch(epochSeconds, Qt::OffsetFromUTC, reference.offsetFromUtc());
+    default:
+        return QDateTime::fromSecsSinceEpoch(epochSeconds, reference.timeSpec());
+    }
 }
+
+QString timeText(const QDateTime& moment, bool withDate, const FormatSettings& formats)
+{
+    const TDateTime value = DateTimeToTDateTime(moment);
+    const QString time = DateTimeToString(formats.LongTimeFormat, value, formats);
+    return withDate ? DateTimeToString(formats.ShortDateFormat, value, formats) + u' ' + time : time;
+}
+
+} // namespace
 
 LocalSecond localSecond(QDate date, QTime time)
 {
@@ -18,21 +46,73 @@ LocalSecond localSecond(const QDateTime& moment)
     return localSecond(moment.date(), moment.time());
 }
 
-bool scheduleFires(LocalSecond moment, LocalSecond previousTick, LocalSecond thisTick)
+qint64 secondsSinceReached(LocalSecond moment, const QDateTime& now)
 {
-    return previousTick < moment && moment <= thisTick && thisTick - moment <= LatestFiringSeconds;
+    if (localSecond(now) < moment)
+        return 0;
+    const qint64 nowSeconds = now.toSecsSinceEpoch();
+    const auto localAt = [&](qint64 epochSeconds) {
+        return localSecond(instantAs(now, epochSeconds));
+    };
+    // The moment read as if it were UTC; each offset the zone has around it gives one instant that may show it.
+    const qint64 asUtc = moment - EpochLocalSecond;
+    const int nowOffset = now.offsetFromUtc();
+    std::vector<int> offsets{nowOffset};
+    // Offsets span 26 hours, transitions are months apart: two days either side see both sides of any.
+    for (qint64 shift : {-2 * SecondsPerDay, qint64(0), 2 * SecondsPerDay})
+        offsets.push_back(instantAs(now, asUtc - nowOffset + shift).offsetFromUtc());
+
+    std::optional<qint64> latest;
+    for (int offset : offsets) {
+        const qint64 candidate = asUtc - offset;
+        if (candidate <= nowSeconds && localAt(candidate) == moment)
+            latest = std::max(latest.value_or(candidate), candidate);
+    }
+    if (latest)
+        return nowSeconds - *latest;
+
+    // The clocks went forward over the moment: it counts as reached when the skipped hour ended, the first
+    // instant showing a later time.
+    const auto [lowest, highest] = std::minmax_element(offsets.begin(), offsets.end());
+    qint64 before = asUtc - *highest;
+    qint64 after = std::min(nowSeconds, asUtc - *lowest);
+    if (localAt(before) >= moment)
+        return std::max<qint64>(0, nowSeconds - before);
+    if (localAt(after) < moment)
+        after = nowSeconds;
+    while (after - before > 1) {
+        const qint64 middle = before + (after - before) / 2;
+        (localAt(middle) >= moment ? after : before) = middle;
+    }
+    return std::max<qint64>(0, nowSeconds - after);
 }
 
-bool Schedule::tick(LocalSecond moment, LocalSecond now)
+Schedule::Outcome Schedule::tick(LocalSecond moment, const QDateTime& now)
 {
-    const bool fires = scheduleFires(moment, m_previousTick, now);
-    m_previousTick = now;
-    return fires;
+    const QDateTime previous = std::exchange(m_previousTick, now);
+    if (!m_armed || localSecond(now) < moment)
+        return Outcome::Nothing;
+    m_armed = false;
+    // Set to a moment that had already passed: nothing to do, nothing to say.
+    if (previous.isValid() && moment <= localSecond(previous))
+        return Outcome::Nothing;
+    return secondsSinceReached(moment, now) <= LatestFiringSeconds ? Outcome::Fire : Outcome::Missed;
 }
 
 qint64 secondsLeft(const QDateTime& deadline, const QDateTime& now)
 {
     return std::max<qint64>(0, now.msecsTo(deadline) / 1000);
+}
+
+QString missedScheduleMessage(const QString& action, QDate date, QTime time, const QDateTime& from, const QDateTime& to,
+                              const FormatSettings& formats)
+{
+    const TDateTime moment = EncodeDateTime(date, time);
+    const QString set = DateTimeToString(formats.ShortDateFormat, moment, formats) + u' ' +
+                        DateTimeToString(formats.LongTimeFormat, moment, formats);
+    const bool withDates = from.date() != to.date();
+    return QStringLiteral("The %1 set for %2 was not made: the clock jumped from %3 to %4.")
+        .arg(action, set, timeText(from, withDates, formats), timeText(to, withDates, formats));
 }
 
 } // namespace core

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/FormatSettings.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
@@ -16,12 +18,11 @@ LocalSecond localSecond(const QDateTime& moment);
 constexpr qint64 LatestFiringSeconds = 60;
 
 /**
- * Whether a schedule set to `moment` fires at a tick in second `thisTick` whose previous tick fell in
- * `previousTick`: the moment lies after the previous tick and at or before this one, at most a minute ago.
- * A moment therefore fires once, at the first tick that reaches it, and again only if the clock goes back
- * before it.
+ * How many real seconds before `now` its clock (in `now`'s time zone) came to show `moment` or later: counted
+ * from the latest time it showed exactly `moment`, or, for a moment the clocks skipped when going forward, from
+ * the end of the skipped hour. 0 when the clock does not show `moment` yet.
  */
-bool scheduleFires(LocalSecond moment, LocalSecond previousTick, LocalSecond thisTick);
+qint64 secondsSinceReached(LocalSecond moment, const QDateTime& now);
 
 /**
  * Whole seconds left from `now` until `deadline`, rounded down so a countdown never promises more time than is
@@ -29,20 +30,46 @@ bool scheduleFires(LocalSecond moment, LocalSecond previousTick, LocalSecond thi
  */
 qint64 secondsLeft(const QDateTime& deadline, const QDateTime& now);
 
-/** One schedule's memory between ticks: the second of its previous tick, the start-up second at first. */
+/**
+ * One schedule's memory between ticks. The moment its pickers name is either armed (set by the user and not yet
+ * reached) or spent; only an armed moment acts, and it is spent the first time a tick reaches it, so it acts at
+ * most once however the clock moves afterwards (set back, an hour repeated). Setting a picker arms it again.
+ */
 class Schedule {
 public:
-    explicit Schedule(LocalSecond startup)
+    enum class Outcome {
+        Nothing,
+        /** The tick reached the moment in time: run the action. */
+        Fire,
+        /** The clock went past the moment by more than a late tick may: the action is not run, and says so. */
+        Missed,
+    };
+
+    /** The start-up moment is spent from the start. */
+    explicit Schedule(const QDateTime& startup = {})
         : m_previousTick(startup)
     {}
 
-    /** Records a tick in second `now` and says whether the schedule set to `moment` fires at it. */
-    bool tick(LocalSecond moment, LocalSecond now);
+    /** The user set the schedule's moment anew. */
+    void arm() { m_armed = true; }
+    bool armed() const { return m_armed; }
 
-    LocalSecond previousTick() const { return m_previousTick; }
+    /** Records a tick at `now` and says what the schedule set to `moment` does at it. */
+    Outcome tick(LocalSecond moment, const QDateTime& now);
+
+    /** The reading of the previous tick (the start-up moment before the first). */
+    const QDateTime& previousTick() const { return m_previousTick; }
 
 private:
-    LocalSecond m_previousTick;
+    QDateTime m_previousTick;
+    bool m_armed = false;
 };
+
+/**
+ * What the user is told of a missed schedule: "The ACTION set for DATE TIME was not made: the clock jumped from
+ * TIME to TIME." The jump's ends carry their dates when those differ.
+ */
+QString missedScheduleMessage(const QString& action, QDate date, QTime time, const QDateTime& from, const QDateTime& to,
+                              const FormatSettings& formats);
 
 } // namespace core

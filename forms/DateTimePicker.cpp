@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QScopedValueRollback>
 #include <QStyleOptionComplex>
 
 namespace forms {
@@ -72,6 +73,10 @@ TDateTimePicker::TDateTimePicker(Kind kind, QWidget* parent)
         // Like the Windows time picker, each field runs round on its own.
         setWrapping(true);
     }
+    connect(this, &QDateTimeEdit::dateTimeChanged, this, [this] {
+        if (!m_reformatting)
+            emit valueSet();
+    });
 }
 
 core::TDateTime TDateTimePicker::dateTimeValue() const
@@ -106,6 +111,7 @@ void TDateTimePicker::applyFormats(const core::FormatSettings& formats, const QL
 {
     const QDate shownDate = date();
     const QTime shownTime = time();
+    const QScopedValueRollback reformatting(m_reformatting, true);
     setLocale(locale);
     setDisplayFormat(m_kind == Kind::Date ? formats.PickerDateFormat : formats.PickerTimeFormat);
     // A new display format may clamp the value to its range; put back what was shown.

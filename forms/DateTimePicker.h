@@ -29,11 +29,17 @@ public:
     /** The width at which the widest text of its format and locale shows in full beside the picker's button. */
     int requiredWidth() const;
 
+signals:
+    /** The value shown was set anew: by the user (keys, arrows, calendar, an assistive tool) or by the program. */
+    void valueSet();
+
 protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
     Kind m_kind;
+    // A new display format puts back the value it shows: that sets nothing.
+    bool m_reformatting = false;
     // The half the editor does not show: Qt's editor pins or drops it when only the other half is displayed.
     // Day 0 until set: the forms read the time only through their injectable clock.
     QDate m_hiddenDate = core::DateOf(0);

@@ -254,11 +254,20 @@ void TForm1::FormCreate()
     DateTimePicker6->setDatePart(m_clock.now().date());
     const QDateTime startup = m_clock.now();
     DateTimePicker5->setTimePart(startup.time());
-    // No picker holds a moment after the last reading: nothing fires for the second the program started in.
-    const core::LocalSecond startupSecond = core::localSecond(startup);
-    m_disconnectSchedule = core::Schedule(startupSecond);
-    m_connectSchedule = core::Schedule(startupSecond);
-    m_powerOffSchedule = core::Schedule(startupSecond);
+    // The start-up moment is spent from the start: nothing fires until the user sets a picker, however the
+    // clock moves.
+    m_disconnectSchedule = core::Schedule(startup);
+    m_connectSchedule = core::Schedule(startup);
+    m_powerOffSchedule = core::Schedule(startup);
+    const std::pair<std::array<TDateTimePicker*, 2>, core::Schedule*> schedules[] = {
+        {{DateTimePicker1, DateTimePicker2}, &m_disconnectSchedule},
+        {{DateTimePicker3, DateTimePicker4}, &m_connectSchedule},
+        {{DateTimePicker5, DateTimePicker6}, &m_powerOffSchedule},
+    };
+    for (const auto& [pickers, schedule] : schedules) {
+        for (TDateTimePicker* picker : pickers)
+            connect(picker, &TDateTimePicker::valueSet, this, [schedule] { schedule->arm(); });
+    }
     // The clock shows at once rather than at the first tick.
     showClock(startup);
     StatusRefresh();
@@ -271,13 +280,32 @@ void TForm1::showClock(const QDateTime& now)
     setCaption(Label10, core::DateTimeToString(m_formats.ShortDateFormat, value, m_formats));
 }
 
+// Whether a schedule acts at this tick. One the clock jumped past is not acted on, late, but said so; the box
+// waits for the user while the ticks go on.
+bool TForm1::scheduleDue(core::Schedule& schedule, const TDateTimePicker* timePicker, const TDateTimePicker* datePicker,
+                         const QDateTime& now, const QString& action)
+{
+    const QDateTime previous = schedule.previousTick();
+    switch (schedule.tick(scheduledMoment(timePicker, datePicker), now)) {
+    case core::Schedule::Outcome::Fire:
+        return true;
+    case core::Schedule::Outcome::Missed:
+        forms::ShowMessage(
+            core::missedScheduleMessage(action, datePicker->date(), timePicker->time(), previous, now, m_formats));
+        return false;
+    case core::Schedule::Outcome::Nothing:
+        break;
+    }
+    return false;
+}
+
 // A schedule acts by clicking its button, so it runs whatever a user's click runs. One reading of the clock per
 // tick serves the clock labels and the schedule alike.
 void TForm1::Timer1Timer()
 {
     const QDateTime now = m_clock.now();
     showClock(now);
-    if (!m_disconnectSchedule.tick(scheduledMoment(DateTimePicker1, DateTimePicker2), core::localSecond(now)))
+    if (!scheduleDue(m_disconnectSchedule, DateTimePicker1, DateTimePicker2, now, QStringLiteral("hang-up")))
         return;
     // The message and the status wait for the dialer's word: a hang-up that failed shows why instead.
     m_hangUpBySchedule = true;
@@ -289,7 +317,7 @@ void TForm1::Timer3Timer()
 {
     const QDateTime now = m_clock.now();
     showClock(now);
-    if (m_connectSchedule.tick(scheduledMoment(DateTimePicker3, DateTimePicker4), core::localSecond(now)))
+    if (scheduleDue(m_connectSchedule, DateTimePicker3, DateTimePicker4, now, QStringLiteral("connection")))
         Button1->click();
 }
 
@@ -297,7 +325,7 @@ void TForm1::Timer5Timer()
 {
     const QDateTime now = m_clock.now();
     followPowerOff(now);
-    if (m_powerOffSchedule.tick(scheduledMoment(DateTimePicker5, DateTimePicker6), core::localSecond(now)))
+    if (scheduleDue(m_powerOffSchedule, DateTimePicker5, DateTimePicker6, now, QStringLiteral("power-off")))
         Button3->click();
 }
 

@@ -118,6 +118,8 @@ private:
     void fitPickers();
     void showModal(const WindowMaker& window);
     void showClock(const QDateTime& now);
+    bool scheduleDue(core::Schedule& schedule, const forms::TDateTimePicker* timePicker,
+                     const forms::TDateTimePicker* datePicker, const QDateTime& now, const QString& action);
     void startDialer(const core::DialCommand& command, const std::optional<QString>& entry, const QString& doneMessage);
     void showPowerOffNotice(const QDateTime& now);
     void followPowerOff(const QDateTime& now);
@@ -126,10 +128,11 @@ private:
     const core::Clock& m_clock;
     core::FormatSettings m_formats;
     int m_clientWidth; // as the rows last needed it
-    // Each schedule remembers its own previous tick; FormCreate starts them at the start-up second.
-    core::Schedule m_disconnectSchedule{0};
-    core::Schedule m_connectSchedule{0};
-    core::Schedule m_powerOffSchedule{0};
+    // Each schedule remembers its previous tick and whether its moment is still to come; FormCreate starts them
+    // at the start-up moment, spent.
+    core::Schedule m_disconnectSchedule;
+    core::Schedule m_connectSchedule;
+    core::Schedule m_powerOffSchedule;
     // Set while the disconnect schedule clicks Button2: its hang-up ends with a message.
     bool m_hangUpBySchedule = false;
     // When the power-off this program asked for is due; empty when none is known to be pending.

@@ -1,15 +1,36 @@
 #include "core/Schedule.h"
 
 #include <QTest>
+#include <QTimeZone>
 
 using core::LocalSecond;
 using core::localSecond;
+using core::Schedule;
 
 namespace {
 
-LocalSecond at(int day, int h, int m, int s)
+const QByteArray Berlin = "Europe/Berlin";
+const QByteArray Tokyo = "Asia/Tokyo";
+
+// An instant given in UTC ("13:05:30" on `day`, or a whole "2026-03-29T01:00:00"), as a clock in `zone` reads it.
+QDateTime reading(const QString& utc, QDate day, const QByteArray& zone)
 {
-    return localSecond(QDate(2026, 12, day), QTime(h, m, s));
+    const QDateTime instant = utc.contains(u'T') ? QDateTime::fromString(utc, Qt::ISODate)
+                                                 : QDateTime(day, QTime::fromString(utc, u"hh:mm:ss"));
+    return QDateTime(instant.date(), instant.time(), Qt::UTC).toTimeZone(QTimeZone(zone));
+}
+
+char outcomeLetter(Schedule::Outcome outcome)
+{
+    switch (outcome) {
+    case Schedule::Outcome::Fire:
+        return 'F';
+    case Schedule::Outcome::Missed:
+        return 'M';
+    case Schedule::Outcome::Nothing:
+        break;
+    }
+    return '.';
 }
 
 } // namespace
@@ -17,12 +38,21 @@ LocalSecond at(int day, int h, int m, int s)
 class TestSchedule : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void localSecondDropsMilliseconds();
-    void fires_data();
-    void fires();
+    void secondsSinceReached_data();
+    void secondsSinceReached();
     void sequence_data();
     void sequence();
+    void missedMessage_data();
+    void missedMessage();
 };
+
+void TestSchedule::initTestCase()
+{
+    for (const QByteArray& zone : {Berlin, Tokyo})
+        QVERIFY2(QTimeZone(zone).isValid(), zone.constData());
+}
 
 void TestSchedule::localSecondDropsMilliseconds()
 {
@@ -33,78 +63,187 @@ void TestSchedule::localSecondDropsMilliseconds()
     QCOMPARE(localSecond(QDateTime(day, QTime(8, 0, 1, 500))), localSecond(day, QTime(8, 0, 1)));
 }
 
-void TestSchedule::fires_data()
+void TestSchedule::secondsSinceReached_data()
 {
-    QTest::addColumn<LocalSecond>("moment");
-    QTest::addColumn<LocalSecond>("previous");
-    QTest::addColumn<LocalSecond>("current");
-    QTest::addColumn<bool>("fires");
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QString>("nowUtc");
+    QTest::addColumn<QDateTime>("moment"); // local date and time of day
+    QTest::addColumn<qint64>("seconds");
 
-    const LocalSecond m = at(13, 14, 5, 30);
-    QTest::newRow("tick in the exact second") << m << m - 1 << m << true;
-    QTest::newRow("tick one second early") << m << m - 2 << m - 1 << false;
-    QTest::newRow("second skipped, next tick fires") << m << m - 1 << m + 1 << true;
-    QTest::newRow("late tick within the minute") << m << m - 1 << m + 45 << true;
-    QTest::newRow("late tick exactly a minute after") << m << m - 1 << m + 60 << true;
-    QTest::newRow("tick more than a minute late") << m << m - 1 << m + 61 << false;
-    QTest::newRow("suspended across the moment for an hour") << m << m - 10 << m + 3600 << false;
-    QTest::newRow("second of two ticks in one second; or the start-up second") << m << m << m << false;
-    QTest::newRow("start-up second, first tick a second later") << m << m << m + 1 << false;
-    QTest::newRow("past moment") << m - 120 << m - 1 << m << false;
-    QTest::newRow("past moment on an earlier day") << at(12, 14, 5, 30) << m - 1 << m << false;
-    QTest::newRow("moment tomorrow") << at(14, 14, 5, 30) << m - 1 << m << false;
-    QTest::newRow("clock set back, tick still before the moment") << m << m + 600 << m - 300 << false;
-    QTest::newRow("clock set back past the moment") << m << m + 600 << m + 30 << false;
-    QTest::newRow("clock set back into the moment's second") << m << m + 600 << m << false;
-    QTest::newRow("23:59:59 reached") << at(13, 23, 59, 59) << at(13, 23, 59, 58) << at(13, 23, 59, 59) << true;
-    QTest::newRow("23:59:59 to 00:00:00, tick late across midnight")
-        << at(13, 23, 59, 59) << at(13, 23, 59, 58) << at(14, 0, 0, 0) << true;
-    QTest::newRow("midnight reached from 23:59:59") << at(14, 0, 0, 0) << at(13, 23, 59, 59) << at(14, 0, 0, 0) << true;
-    QTest::newRow("midnight of the wrong day") << at(13, 0, 0, 0) << at(13, 23, 59, 59) << at(14, 0, 0, 0) << false;
+    const QDate day(2026, 12, 13);
+    QTest::newRow("not reached yet") << Berlin << "2026-12-13T13:05:29" << QDateTime(day, QTime(14, 5, 30)) << 0LL;
+    QTest::newRow("reached this second") << Berlin << "2026-12-13T13:05:30" << QDateTime(day, QTime(14, 5, 30)) << 0LL;
+    QTest::newRow("ten seconds ago") << Berlin << "2026-12-13T13:05:40" << QDateTime(day, QTime(14, 5, 30)) << 10LL;
+    QTest::newRow("yesterday") << Berlin << "2026-12-14T13:05:30" << QDateTime(day, QTime(14, 5, 30)) << 86400LL;
+    QTest::newRow("another zone: 8 hours ago in Tokyo")
+        << Tokyo << "2026-12-13T13:05:11" << QDateTime(day, QTime(14, 5, 30)) << 8 * 3600LL - 19;
+
+    // 2026-10-25: 03:00 CEST goes back to 02:00 CET at 01:00 UTC; 02:30 shows at 00:30 and again at 01:30 UTC.
+    const QDateTime repeated(QDate(2026, 10, 25), QTime(2, 30));
+    QTest::newRow("repeated hour, first pass") << Berlin << "2026-10-25T00:40:00" << repeated << 600LL;
+    QTest::newRow("repeated hour, second pass: from the latest time it showed")
+        << Berlin << "2026-10-25T01:40:00" << repeated << 600LL;
+    QTest::newRow("repeated hour, between the passes: shows an earlier time again")
+        << Berlin << "2026-10-25T01:10:00" << repeated << 0LL;
+
+    // 2026-03-29: 02:00 CET goes forward to 03:00 CEST at 01:00 UTC; 02:30 never shows.
+    const QDateTime skipped(QDate(2026, 3, 29), QTime(2, 30));
+    QTest::newRow("skipped hour, just before the gap") << Berlin << "2026-03-29T00:59:59" << skipped << 0LL;
+    QTest::newRow("skipped hour, first second after it") << Berlin << "2026-03-29T01:00:00" << skipped << 0LL;
+    QTest::newRow("skipped hour, 20 s after it") << Berlin << "2026-03-29T01:00:20" << skipped << 20LL;
+    QTest::newRow("03:00 itself, right after the gap")
+        << Berlin << "2026-03-29T01:00:05" << QDateTime(QDate(2026, 3, 29), QTime(3, 0)) << 5LL;
 }
 
-void TestSchedule::fires()
+void TestSchedule::secondsSinceReached()
 {
-    QFETCH(LocalSecond, moment);
-    QFETCH(LocalSecond, previous);
-    QFETCH(LocalSecond, current);
-    QFETCH(bool, fires);
-    QCOMPARE(core::scheduleFires(moment, previous, current), fires);
+    QFETCH(QByteArray, zone);
+    QFETCH(QString, nowUtc);
+    QFETCH(QDateTime, moment);
+    QFETCH(qint64, seconds);
+
+    const QDateTime now = reading(nowUtc, {}, zone);
+    QCOMPARE(core::secondsSinceReached(localSecond(moment), now), seconds);
 }
 
 void TestSchedule::sequence_data()
 {
-    // Ticks as offsets in seconds from the schedule's moment; the schedule starts `startup` seconds from it.
-    QTest::addColumn<int>("startup");
-    QTest::addColumn<QList<int>>("ticks");
-    QTest::addColumn<QList<int>>("firing"); // indexes of the ticks that fire
+    // What a schedule set to `moment` (local) does at each tick. `events`, in order: "A" the user sets a picker
+    // (arms the moment), "Z:zone" the machine's zone changes, anything else a tick at that UTC time (on `day`
+    // when given as a time of day). `outcomes` has a letter per tick: F fires, M missed and said so, . nothing.
+    // The first event is the start-up reading, which is not a tick.
+    QTest::addColumn<QDate>("day");
+    QTest::addColumn<QTime>("moment");
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<QString>("outcomes");
 
-    QTest::newRow("steady ticks fire once") << -3 << QList<int>{-2, -1, 0, 1, 2} << QList<int>{2};
-    QTest::newRow("two ticks in the moment's second fire once") << -3 << QList<int>{-1, 0, 0, 1} << QList<int>{1};
-    QTest::newRow("late tick fires once, later ticks do not") << -3 << QList<int>{-1, 7, 8, 9} << QList<int>{1};
-    QTest::newRow("started in the moment's second: never") << 0 << QList<int>{0, 0, 1, 2} << QList<int>{};
-    QTest::newRow("clock set back before the moment fires again")
-        << -3 << QList<int>{-1, 0, 1, 2, -5, -1, 0, 1} << QList<int>{1, 6};
-    QTest::newRow("clock set back by a little after firing: no repeat")
-        << -3 << QList<int>{-1, 0, 5, 2, 3, 4} << QList<int>{1};
-    QTest::newRow("clock jumps forward over an hour: not run late") << -3 << QList<int>{-1, 3600, 3601} << QList<int>{};
+    // 2026-12-13 in Berlin is UTC+1: 14:05:30 local is 13:05:30 UTC.
+    const QDate day(2026, 12, 13);
+    const QTime moment(14, 5, 30);
+    QTest::newRow("steady ticks fire once")
+        << day << moment << QStringList{"13:05:00", "A", "13:05:28", "13:05:29", "13:05:30", "13:05:31", "13:05:32"}
+        << "..F..";
+    QTest::newRow("two ticks in the moment's second fire once")
+        << day << moment << QStringList{"13:05:00", "A", "13:05:29", "13:05:30", "13:05:30", "13:05:31"} << ".F..";
+    QTest::newRow("start-up moment, never; not even when the clock steps back across it")
+        << day << moment
+        << QStringList{"13:05:30", "13:05:30", "13:05:31", "13:05:32", "13:05:00", "13:05:29", "13:05:30", "13:05:31"}
+        << ".......";
+    QTest::newRow("fired moment, clock set back before it: not again")
+        << day << moment
+        << QStringList{"13:05:00", "A", "13:05:29", "13:05:30", "13:05:31", "12:00:00", "13:05:29", "13:05:30"}
+        << ".F....";
+    QTest::newRow("set but not reached, clock set back: still fires when reached")
+        << day << moment << QStringList{"13:05:00", "A", "13:05:10", "12:00:00", "12:00:01", "13:05:29", "13:05:30"}
+        << "....F";
+    QTest::newRow("fired, then set again: fires again when reached again")
+        << day << moment
+        << QStringList{"13:05:00", "A", "13:05:30", "12:00:00", "A", "13:05:29", "13:05:30", "13:05:31"} << "F..F.";
+    QTest::newRow("set to a moment already past: nothing, said nothing")
+        << day << moment << QStringList{"13:05:00", "13:05:40", "A", "13:05:41", "13:05:42"} << "...";
+    QTest::newRow("late tick within the minute fires once")
+        << day << moment << QStringList{"13:05:00", "A", "13:05:29", "13:06:15", "13:06:16"} << ".F.";
+    QTest::newRow("late tick exactly a minute after fires")
+        << day << moment << QStringList{"13:05:00", "A", "13:05:29", "13:06:30"} << ".F";
+    QTest::newRow("tick more than a minute late: missed")
+        << day << moment << QStringList{"13:05:00", "A", "13:05:29", "13:06:31", "13:06:32"} << ".M.";
+    QTest::newRow("30 s step over the moment fires once")
+        << day << moment << QStringList{"13:05:00", "A", "13:05:10", "13:05:40", "13:05:41"} << ".F.";
+    QTest::newRow("2 h suspend over the moment: missed once, then nothing")
+        << day << moment << QStringList{"13:05:00", "A", "13:05:10", "15:05:12", "15:05:13", "13:05:30"} << ".M..";
+    QTest::newRow("missed, clock set back: not again")
+        << day << moment << QStringList{"13:05:00", "A", "13:05:10", "15:05:12", "13:05:29", "13:05:30"} << ".M..";
+    QTest::newRow("23:59:59 reached across midnight by a late tick")
+        << day << QTime(23, 59, 59) << QStringList{"22:59:00", "A", "22:59:58", "23:00:00"} << ".F";
+
+    // 2026-10-25: 02:30 shows at 00:30 UTC (CEST) and again at 01:30 UTC (CET).
+    const QDate back(2026, 10, 25);
+    const QTime halfPastTwo(2, 30);
+    QTest::newRow("repeated hour: fires at the first pass only")
+        << back << halfPastTwo
+        << QStringList{"00:00:00", "A", "00:29:59", "00:30:00", "00:30:01", "01:29:59", "01:30:00", "01:30:01"}
+        << ".F....";
+    QTest::newRow("repeated hour, set during the second pass: fires then")
+        << back << halfPastTwo << QStringList{"01:10:00", "A", "01:29:59", "01:30:00", "01:30:01"} << ".F.";
+    QTest::newRow("start-up in the repeated hour: never")
+        << back << QTime(2, 15) << QStringList{"00:15:00", "00:15:01", "00:59:59", "01:00:00", "01:15:00", "01:15:01"}
+        << ".....";
+
+    // 2026-03-29: 01:00 UTC is 02:00 CET and at once 03:00 CEST; 02:30 local never shows.
+    const QDate forward(2026, 3, 29);
+    QTest::newRow("skipped hour: fires at the first tick after it")
+        << forward << halfPastTwo << QStringList{"00:50:00", "A", "00:59:58", "00:59:59", "01:00:00", "01:00:01"}
+        << "..F.";
+    QTest::newRow("skipped hour, tick after it 20 s late: fires")
+        << forward << halfPastTwo << QStringList{"00:50:00", "A", "00:59:59", "01:00:20"} << ".F";
+    QTest::newRow("skipped hour, tick after it two minutes late: missed")
+        << forward << halfPastTwo << QStringList{"00:50:00", "A", "00:59:59", "01:02:00"} << ".M";
+
+    QTest::newRow("zone changes eastward past the moment: missed")
+        << day << moment << QStringList{"13:05:00", "A", "13:05:10", "Z:Asia/Tokyo", "13:05:11", "13:05:12"} << ".M.";
+    QTest::newRow("zone changes westward: the moment comes later, and fires")
+        << day << moment << QStringList{"Z:Asia/Tokyo", "04:00:00", "A",        "04:00:01", "Z:Europe/Berlin",
+                                        "04:00:02",     "13:05:29", "13:05:30", "13:05:31"}
+        << "...F.";
+    QTest::newRow("fired in Tokyo, zone changes westward: the moment comes again, not the action")
+        << day << moment << QStringList{"Z:Asia/Tokyo",    "05:05:00", "A",        "05:05:30",
+                                        "Z:Europe/Berlin", "05:05:31", "13:05:29", "13:05:30"}
+        << "F...";
 }
 
 void TestSchedule::sequence()
 {
-    QFETCH(int, startup);
-    QFETCH(QList<int>, ticks);
-    QFETCH(QList<int>, firing);
+    QFETCH(QDate, day);
+    QFETCH(QTime, moment);
+    QFETCH(QStringList, events);
+    QFETCH(QString, outcomes);
 
-    const LocalSecond moment = at(13, 14, 5, 30);
-    core::Schedule schedule(moment + startup);
-    QList<int> fired;
-    for (int i = 0; i < ticks.size(); ++i) {
-        if (schedule.tick(moment, moment + ticks[i]))
-            fired << i;
-        QCOMPARE(schedule.previousTick(), moment + ticks[i]);
+    const LocalSecond set = localSecond(day, moment);
+    QByteArray zone = Berlin;
+    std::optional<Schedule> schedule;
+    QString seen;
+    for (const QString& event : events) {
+        if (event == u"A") {
+            schedule->arm();
+        } else if (event.startsWith(u"Z:")) {
+            zone = event.mid(2).toLatin1();
+        } else if (!schedule) {
+            schedule.emplace(reading(event, day, zone));
+        } else {
+            const QDateTime now = reading(event, day, zone);
+            seen += QLatin1Char(outcomeLetter(schedule->tick(set, now)));
+            QCOMPARE(schedule->previousTick(), now);
+        }
     }
-    QCOMPARE(fired, firing);
+    QCOMPARE(seen, outcomes);
+}
+
+void TestSchedule::missedMessage_data()
+{
+    QTest::addColumn<QDateTime>("from");
+    QTest::addColumn<QDateTime>("to");
+    QTest::addColumn<QString>("message");
+
+    const QDate day(2026, 12, 13);
+    QTest::newRow("same day") << QDateTime(day, QTime(14, 5, 10)) << QDateTime(day, QTime(16, 5, 12))
+                              << "The power-off set for 12/13/26 14:05:30 was not made: the clock jumped from 14:05:10 "
+                                 "to 16:05:12.";
+    QTest::newRow("over midnight: the dates say when")
+        << QDateTime(day, QTime(14, 5, 10)) << QDateTime(day.addDays(1), QTime(8, 0, 0))
+        << "The power-off set for 12/13/26 14:05:30 was not made: the clock jumped from 12/13/26 14:05:10 to 12/14/26 "
+           "08:00:00.";
+}
+
+void TestSchedule::missedMessage()
+{
+    QFETCH(QDateTime, from);
+    QFETCH(QDateTime, to);
+    QFETCH(QString, message);
+
+    const core::FormatSettings formats = core::FormatSettings::fromLocale(QLocale::c());
+    QCOMPARE(core::missedScheduleMessage(QStringLiteral("power-off"), QDate(2026, 12, 13), QTime(14, 5, 30), from, to,
+                                         formats),
+             message);
 }
 
 QTEST_APPLESS_MAIN(TestSchedule)

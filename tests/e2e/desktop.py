@@ -264,9 +264,9 @@ class Node:
 
 class Program:
     '''The built Nolvar, copied into a folder of its own with the recording dialer beside it, and started with no
-    arguments from the desktop's environment in the given language.'''
+    arguments from the desktop's environment (plus `environment`) in the given language.'''
 
-    def __init__(self, desktop, executable, folder, language='C.UTF-8'):
+    def __init__(self, desktop, executable, folder, language='C.UTF-8', environment=None):
         self.desktop = desktop
         self.folder = folder
         os.makedirs(folder, exist_ok=True)
@@ -276,7 +276,7 @@ class Program:
         self.calls_dir = os.path.join(folder, 'calls')
         shutil.rmtree(self.calls_dir, ignore_errors=True)
         self.log = open(os.path.join(folder, 'output.log'), 'w')
-        environment = desktop.environment()
+        environment = dict(desktop.environment(), **(environment or {}))
         environment['LANG'] = language
         self.process = subprocess.Popen([self.executable], cwd=folder, env=environment,
                                         stdout=self.log, stderr=subprocess.STDOUT)
@@ -360,6 +360,33 @@ class Program:
         self.log.close()
 
 
+class FakeClock:
+    '''A wall clock of the program's own (libfaketime), which the test moves while the program runs; the
+    monotonic clock, and with it the program's timers, stays real, as when NTP steps the clock or a laptop
+    resumes.'''
+
+    LIBRARY = '/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1'
+
+    def __init__(self, folder):
+        self.file = os.path.join(folder, 'faketime')
+        self.offset = 0
+        self.set(0)
+
+    def environment(self):
+        return {'LD_PRELOAD': self.LIBRARY, 'FAKETIME_TIMESTAMP_FILE': self.file, 'FAKETIME_NO_CACHE': '1',
+                'FAKETIME_DONT_FAKE_MONOTONIC': '1'}
+
+    def set(self, offset):
+        '''From now on the program's clock reads `offset` seconds from the real time.'''
+        self.offset = offset
+        with open(self.file + '.new', 'w') as f:
+            f.write('%+d\n' % offset)
+        os.replace(self.file + '.new', self.file)
+
+    def now(self):
+        return time.time() + self.offset
+
+
 def program_output(program):
     with open(os.path.join(program.folder, 'output.log')) as f:
         return f.read()
@@ -367,5 +394,7 @@ def program_output(program):
 
 def require_tools():
     missing = [tool for tool in ('Xvfb', 'xdotool', 'import', 'dbus-daemon') if not shutil.which(tool)]
+    if not os.path.exists(FakeClock.LIBRARY):
+        missing.append(FakeClock.LIBRARY)
     if missing:
         sys.exit('Missing: ' + ', '.join(missing))

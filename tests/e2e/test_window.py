@@ -103,6 +103,15 @@ class WindowTest(unittest.TestCase):
         self.desktop.focus(self.program.window)
         return self.program.main()
 
+    def start_on_fake_clock(self):
+        '''Starts the program on a wall clock of its own that the test can move; returns its window and clock.'''
+        folder = os.path.join(self.work, self.id().split('.')[-1])
+        os.makedirs(folder, exist_ok=True)
+        clock = d.FakeClock(folder)
+        self.program = d.Program(self.desktop, PROGRAM, folder, 'C.UTF-8', clock.environment())
+        self.desktop.focus(self.program.window)
+        return self.program.main(), clock
+
     def shot(self, window, name):
         self.desktop.screenshot(window, os.path.join(SHOTS, name + '.png'))
 
@@ -379,6 +388,58 @@ class WindowTest(unittest.TestCase):
                         self.desktop.click(window.find('push button', 'OK'))
                     d.wait_for(lambda: title not in [w.name for w in self.program.windows()], 5,
                                'the window "%s" to close' % title)
+
+    def test_clock_set_back_across_the_start_up_moment_runs_nothing(self):
+        # An NTP correction soon after the session started the program: the clock passes the start-up second
+        # (which every picker holds) a second time.
+        main, clock = self.start_on_fake_clock()
+        time.sleep(1.5)
+        before = clock_moment(self.clock(main)[0])
+        clock.set(-4)
+        d.wait_for(lambda: clock_moment(self.clock(main)[0]) < before, 3, 'the clock label to go back')
+        d.wait_for(lambda: clock_moment(self.clock(main)[0]) >= before + 2, 10,
+                   'the clock to pass the start-up second again')
+        time.sleep(0.5)
+        self.assertEqual(self.program.calls(), [])
+        login = self.desktop.login
+        self.assertEqual(login.calls('ScheduleShutdown') + login.calls('PowerOff') + login.calls('Reboot'), [])
+        self.assertEqual(self.program.windows()[0].name, 'Kestrova')
+        self.assertEqual(len(self.program.windows()), 1)
+
+    def test_clock_jump_over_a_set_power_off_is_told_and_asks_nothing_of_logind(self):
+        d.wait_for(lambda: time.localtime().tm_sec <= 35, 30, 'the first 35 seconds of a minute')
+        main, clock = self.start_on_fake_clock()
+        target = int(time.time()) + 20
+        self.set_picker_ahead(main, 'POWER OFF PC', target)
+        self.assertLess(time.time() + 3, target, 'the keys took too long')
+        # A resume from a two-hour suspend, before the power-off's second.
+        clock.set(7200)
+        set_for = '%s %s' % (c_short_date(time.localtime(target)), time.strftime('%H:%M:%S', time.localtime(target)))
+        pattern = re.compile(r'^The power-off set for %s was not made: the clock jumped from (\d\d:\d\d:\d\d) to '
+                             r'(\d\d:\d\d:\d\d)\.$' % re.escape(set_for))
+
+        def told():
+            for window in self.boxes():
+                for label in window.descendants():
+                    match = pattern.match(label.name) if label.role == 'label' else None
+                    if match:
+                        return window, match
+            return None
+        box, match = d.wait_for(told, 5, 'the message that the power-off was not made')
+        self.shot(self.desktop.window_id(BOX_TITLE, self.program.process.pid), 'power-off-missed')
+        jumped_from, jumped_to = (clock_moment(t) for t in match.groups())
+        self.assertLess(jumped_from, target)
+        self.assertAlmostEqual(jumped_to - jumped_from, 7200, delta=3)
+        # The clock goes on behind the box; logind is asked nothing, then or later.
+        first = self.clock(main)[0]
+        d.wait_for(lambda: self.clock(main)[0] != first, 3, 'the clock to move on behind the message')
+        clock.set(0)
+        time.sleep(target - time.time() + 2)
+        login = self.desktop.login
+        self.assertEqual(login.calls('ScheduleShutdown') + login.calls('PowerOff') + login.calls('Reboot'), [])
+        self.assertEqual(len(self.boxes()), 1)
+        self.desktop.click(box.find('push button', 'OK'))
+        d.wait_for(lambda: not self.boxes(), 5, 'the message to close')
 
     def test_file_close_ends_the_program_with_exit_code_0(self):
         self.start()

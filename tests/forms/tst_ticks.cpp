@@ -52,6 +52,10 @@ private slots:
     void oneReadingPerTick();
     void lateTickStillFires();
     void twoSchedulesInOneSecondBothFire();
+    void clockJumpsOverAMoment_data();
+    void clockJumpsOverAMoment();
+    void clockSetBackAcrossStartUpDoesNothing();
+    void firedMomentNeedsThePickerSetAgain();
     void flasherFlashesOncePerTick();
     void schedulesRunWhileTheDisconnectMessageIsOpen();
 };
@@ -242,6 +246,101 @@ void TestTicks::twoSchedulesInOneSecondBothFire()
     p.clock.set(moment.addMSecs(1300));
     form.Timer5Timer();
     QCOMPARE(recorder.events, (QStringList{"Button1", "Button3"}));
+}
+
+void TestTicks::clockJumpsOverAMoment_data()
+{
+    QTest::addColumn<QString>("timer");
+    QTest::addColumn<QString>("timePicker");
+    QTest::addColumn<QString>("datePicker");
+    QTest::addColumn<QString>("action");
+
+    QTest::newRow("disconnect") << "Timer1"
+                                << "DateTimePicker1"
+                                << "DateTimePicker2"
+                                << "hang-up";
+    QTest::newRow("connect") << "Timer3"
+                             << "DateTimePicker3"
+                             << "DateTimePicker4"
+                             << "connection";
+    QTest::newRow("power off") << "Timer5"
+                               << "DateTimePicker5"
+                               << "DateTimePicker6"
+                               << "power-off";
+}
+
+void TestTicks::clockJumpsOverAMoment()
+{
+    QFETCH(QString, timer);
+    QFETCH(QString, timePicker);
+    QFETCH(QString, datePicker);
+    QFETCH(QString, action);
+
+    // A resume from a 2-hour suspend: the moment is not acted on hours late, and the user is told, once.
+    Program p;
+    TForm1& form = p.form;
+    schedule(form.findChild<forms::TDateTimePicker*>(timePicker), form.findChild<forms::TDateTimePicker*>(datePicker),
+             Start.addSecs(23));
+    auto* t = form.findChild<forms::TTimer*>(timer);
+    Recorder recorder(form);
+    for (const QDateTime& tick : {Start.addSecs(3), Start.addSecs(7203), Start.addSecs(7204), Start.addSecs(23)}) {
+        p.clock.set(tick);
+        emit t->OnTimer();
+    }
+    QCOMPARE(recorder.events, QStringList{"message: The " + action +
+                                          " set for 12/13/26 2:05:30 PM was not made: the clock jumped from 2:05:10 "
+                                          "PM to 4:05:10 PM."});
+    QCOMPARE(p.system.launched.size(), 0u);
+    QCOMPARE(p.system.shutdowns.size(), 0u);
+}
+
+void TestTicks::clockSetBackAcrossStartUpDoesNothing()
+{
+    // An NTP correction soon after start-up: the clock passes the start-up second again, and nothing runs.
+    Program p;
+    TForm1& form = p.form;
+    Recorder recorder(form);
+    for (int offset : {1, 2, -60, -1, 0, 1, 2}) {
+        p.clock.set(Start.addSecs(offset));
+        form.Timer1Timer();
+        form.Timer3Timer();
+        form.Timer5Timer();
+    }
+    QCOMPARE(recorder.events, QStringList());
+    QCOMPARE(form.Label6->text(), "2:05:09 PM");
+}
+
+void TestTicks::firedMomentNeedsThePickerSetAgain()
+{
+    Program p;
+    TForm1& form = p.form;
+    const QDateTime moment = Start.addSecs(30);
+    schedule(form.DateTimePicker5, form.DateTimePicker6, moment);
+    Recorder recorder(form);
+    const auto tickAt = [&](const QDateTime& at) {
+        p.clock.set(at);
+        form.Timer5Timer();
+    };
+
+    tickAt(moment);
+    QCOMPARE(recorder.events, QStringList{"Button3"});
+    // The clock set back by hand, and the regional settings rebuilt on the way: the moment stays spent.
+    tickAt(moment.addSecs(-60));
+    form.applyLocale(QLocale(QStringLiteral("de_DE")));
+    form.applyLocale(QLocale::system());
+    tickAt(moment);
+    QCOMPARE(recorder.events, QStringList{"Button3"});
+
+    // The user sets the time again with the keyboard (up and back down to the same second): it fires once more.
+    tickAt(moment.addSecs(-10));
+    form.DateTimePicker5->setFocus();
+    form.DateTimePicker5->setCurrentSection(QDateTimeEdit::SecondSection);
+    QTest::keyClick(form.DateTimePicker5, Qt::Key_Up);
+    QTest::keyClick(form.DateTimePicker5, Qt::Key_Down);
+    QCOMPARE(form.DateTimePicker5->time(), moment.time());
+    tickAt(moment);
+    tickAt(moment.addSecs(1));
+    QCOMPARE(recorder.events, (QStringList{"Button3", "Button3"}));
 }
 
 void TestTicks::flasherFlashesOncePerTick()
