@@ -34,6 +34,8 @@ public:
     bool keptPendingShutDown() const override { return false; }
     QString CancelShutDown() override { return {}; }
     std::optional<bool> shutDownPending() override { return true; }
+    void showPowerOffWarning(const QString&, const QString&, os::CancelPowerOff) override {}
+    void closePowerOffWarning() override {}
 };
 
 struct Figures {

@@ -104,6 +104,13 @@ qint64 secondsLeft(const QDateTime& deadline, const QDateTime& now)
     return std::max<qint64>(0, now.msecsTo(deadline) / 1000);
 }
 
+QString powerOffAtText(const QDateTime& deadline, const QDateTime& now, const FormatSettings& formats)
+{
+    return QStringLiteral("This PC powers off at %1 (in %2 s)")
+        .arg(timeText(deadline, false, formats))
+        .arg(secondsLeft(deadline, now));
+}
+
 QString missedScheduleMessage(const QString& action, QDate date, QTime time, const QDateTime& from, const QDateTime& to,
                               const FormatSettings& formats)
 {

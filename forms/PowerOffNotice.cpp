@@ -4,6 +4,7 @@
 #include "forms/Look.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 
@@ -42,6 +43,10 @@ void TPowerOffNotice::showTimeLeft(const QDateTime& deadline, const QDateTime& n
 
 void TPowerOffNotice::present()
 {
+    // A Wayland client cannot raise a window the user has covered, but a window it maps anew comes on top with
+    // the focus: a notice already shown is shown afresh.
+    if (isVisible() && QGuiApplication::platformName().startsWith(QStringLiteral("wayland")))
+        hide();
     show();
     raise();
     activateWindow();

@@ -19,7 +19,7 @@ public:
 
     /** Shows the seconds left until `deadline` as they stand at `now`. */
     void showTimeLeft(const QDateTime& deadline, const QDateTime& now);
-    /** Shows the notice above other windows at once, or raises it where it already shows. */
+    /** Shows the notice above other windows at once, or brings it back on top where it already shows. */
     void present();
 
     QLabel* lblMessage;

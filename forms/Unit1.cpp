@@ -364,8 +364,7 @@ void TForm1::CancelPowerOffClick()
         forms::ShowMessage(failure);
         return;
     }
-    m_powerOffDeadline.reset();
-    PowerOffNotice->close();
+    powerOffOver();
 }
 
 void TForm1::showPowerOffNotice(const QDateTime& now)
@@ -376,20 +375,34 @@ void TForm1::showPowerOffNotice(const QDateTime& now)
     }
     PowerOffNotice->showTimeLeft(*m_powerOffDeadline, now);
     PowerOffNotice->present();
+    // The desktop's own warning too, where it has one: it reaches the user when the notice cannot come on top.
+    const QPointer<TForm1> self(this);
+    m_system.showPowerOffWarning(core::powerOffAtText(*m_powerOffDeadline, now, m_formats), PowerOffMessage, [self] {
+        if (self)
+            self->CancelPowerOffClick();
+    });
 }
 
-// On the power-off timer's tick: the countdown moves on, and the notice goes when the system reports the
-// power-off cancelled from elsewhere.
+// On the power-off timer's tick while a power-off is pending: the countdown moves on, and the warnings go when
+// the system reports the power-off gone (cancelled from elsewhere, or past).
 void TForm1::followPowerOff(const QDateTime& now)
 {
-    if (!PowerOffNotice || !PowerOffNotice->isVisible() || !m_powerOffDeadline)
+    if (!m_powerOffDeadline)
         return;
     if (m_system.shutDownPending() == false) {
-        m_powerOffDeadline.reset();
-        PowerOffNotice->close();
+        powerOffOver();
         return;
     }
-    PowerOffNotice->showTimeLeft(*m_powerOffDeadline, now);
+    if (PowerOffNotice && PowerOffNotice->isVisible())
+        PowerOffNotice->showTimeLeft(*m_powerOffDeadline, now);
+}
+
+void TForm1::powerOffOver()
+{
+    m_powerOffDeadline.reset();
+    if (PowerOffNotice)
+        PowerOffNotice->close();
+    m_system.closePowerOffWarning();
 }
 
 // The dialer runs on its own; when it reports, a failure is shown, and a success refreshes the status (after

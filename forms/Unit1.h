@@ -123,6 +123,7 @@ private:
     void startDialer(const core::DialCommand& command, const std::optional<QString>& entry, const QString& doneMessage);
     void showPowerOffNotice(const QDateTime& now);
     void followPowerOff(const QDateTime& now);
+    void powerOffOver();
 
     os::System& m_system;
     const core::Clock& m_clock;

@@ -19,6 +19,9 @@ using ReportFailure = std::function<void(const QString& message)>;
 /** Hears how a started dialer ended: an empty string when it succeeded, otherwise why not, in its words. */
 using DialFinished = std::function<void(const QString& failure)>;
 
+/** Runs when the user cancels the pending power-off from the system's own warning of it. */
+using CancelPowerOff = std::function<void()>;
+
 /** The Computer of TimedShutDown that names the machine this program runs on. */
 inline const QString LocalComputer;
 
@@ -79,6 +82,15 @@ public:
 
     /** Whether a shutdown is pending on this machine; std::nullopt where the system cannot tell or be asked. */
     virtual std::optional<bool> shutDownPending() = 0;
+
+    /**
+     * Puts up the desktop's own warning of the pending power-off (`summary` says when, `body` is the request's
+     * message), replacing the one shown before, with an action that calls `cancel`. Returns at once; does nothing
+     * where the desktop has no such warning, or where the system shows its own.
+     */
+    virtual void showPowerOffWarning(const QString& summary, const QString& body, CancelPowerOff cancel) = 0;
+    /** Takes that warning down, if one shows. */
+    virtual void closePowerOffWarning() = 0;
 };
 
 /** The implementation for the platform this program was built for, bound to the machine's own services. */

@@ -19,6 +19,9 @@ inline const QString NMSettingsConnectionInterface =
 inline const QString LoginService = QStringLiteral("org.freedesktop.login1");
 inline const QString LoginPath = QStringLiteral("/org/freedesktop/login1");
 inline const QString LoginManagerInterface = QStringLiteral("org.freedesktop.login1.Manager");
+inline const QString NotificationsService = QStringLiteral("org.freedesktop.Notifications");
+inline const QString NotificationsPath = QStringLiteral("/org/freedesktop/Notifications");
+inline const QString NotificationsInterface = QStringLiteral("org.freedesktop.Notifications");
 inline const QString PeerInterface = QStringLiteral("org.freedesktop.DBus.Peer");
 
 // Each call is kept short: a hung service must not freeze the window.

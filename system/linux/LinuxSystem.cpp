@@ -6,6 +6,7 @@
 #include "LinkState.h"
 #include "Logind.h"
 #include "NetworkManager.h"
+#include "Notifications.h"
 
 #include "core/ConnectionKind.h"
 
@@ -13,6 +14,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QUrl>
 #include <QWindow>
 
@@ -32,6 +34,18 @@ namespace {
 // the Windows pace without a timer of its own to clear it.
 constexpr int AttentionMarkMs = 480;
 
+// Set while asking a Wayland compositor for attention: a token that no one issued, which compositors answer
+// with the attention mark instead of raising the window.
+constexpr char ActivationTokenVariable[] = "XDG_ACTIVATION_TOKEN";
+constexpr char AttentionToken[] = "nolvar-attention";
+
+// GNOME has no taskbar: it shows each request for attention as a new "is ready" banner.
+bool desktopIsGnome(const QProcessEnvironment& environment)
+{
+    const QStringList desktops = environment.value(QStringLiteral("XDG_CURRENT_DESKTOP")).split(u':');
+    return desktops.contains(QStringLiteral("GNOME"), Qt::CaseInsensitive);
+}
+
 std::optional<QString> readText(const QString& path)
 {
     QFile file(path);
@@ -43,12 +57,15 @@ std::optional<QString> readText(const QString& path)
 } // namespace
 
 LinuxSystem::LinuxSystem(QDBusConnection bus, KernelFiles files, QProcessEnvironment environment,
-                         QString programDirectory)
+                         QString programDirectory, std::function<QDBusConnection()> sessionBus)
     : m_bus(std::move(bus))
     , m_files(std::move(files))
     , m_environment(std::move(environment))
     , m_programDirectory(std::move(programDirectory))
+    , m_sessionBus(sessionBus ? std::move(sessionBus) : [] { return QDBusConnection::sessionBus(); })
 {}
+
+LinuxSystem::~LinuxSystem() = default;
 
 QStringList LinuxSystem::getIPs()
 {
@@ -72,8 +89,21 @@ std::optional<quint32> LinuxSystem::connectedState()
 void LinuxSystem::flashWindow(QWindow* window)
 {
     // Platforms without a taskbar (offscreen, minimal) ignore the request themselves.
-    if (!window)
+    if (!window || desktopIsGnome(m_environment))
         return;
+    if (QGuiApplication::platformName().startsWith(QStringLiteral("wayland"))) {
+        // A Wayland window can neither blink its mark nor clear it: it asks once each time the user leaves it,
+        // and the mark stays until the user comes back.
+        if (window->isActive()) {
+            m_attentionAsked = false;
+        } else if (!m_attentionAsked) {
+            m_attentionAsked = true;
+            qputenv(ActivationTokenVariable, AttentionToken);
+            window->requestActivate();
+            qunsetenv(ActivationTokenVariable);
+        }
+        return;
+    }
     m_flashMarked = !m_flashMarked;
     if (m_flashMarked)
         window->alert(AttentionMarkMs);
@@ -120,6 +150,19 @@ QString LinuxSystem::CancelShutDown()
 std::optional<bool> LinuxSystem::shutDownPending()
 {
     return shutDownScheduled(m_bus);
+}
+
+void LinuxSystem::showPowerOffWarning(const QString& summary, const QString& body, CancelPowerOff cancel)
+{
+    if (!m_powerOffWarning)
+        m_powerOffWarning = std::make_unique<PowerOffNotification>(m_sessionBus);
+    m_powerOffWarning->show(summary, body, std::move(cancel));
+}
+
+void LinuxSystem::closePowerOffWarning()
+{
+    if (m_powerOffWarning)
+        m_powerOffWarning->close();
 }
 
 std::optional<quint32> LinuxSystem::kernelConnectedState() const

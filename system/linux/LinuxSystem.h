@@ -5,7 +5,12 @@
 #include <QDBusConnection>
 #include <QProcessEnvironment>
 
+#include <functional>
+#include <memory>
+
 namespace os::nix {
+
+class PowerOffNotification;
 
 /** Where the kernel publishes its routes and links; tests point these at fixtures. */
 struct KernelFiles {
@@ -16,10 +21,14 @@ struct KernelFiles {
 /** NetworkManager on the given bus for the connection state, the kernel where NetworkManager is missing. */
 class LinuxSystem final : public System {
 public:
-    /** `programDirectory` is where the project's own programs are (empty: beside this executable). */
+    /**
+     * `bus` is the system bus; `sessionBus` gives the session bus when first needed; `programDirectory` is where
+     * the project's own programs are (empty: beside this executable).
+     */
     explicit LinuxSystem(QDBusConnection bus, KernelFiles files = {},
                          QProcessEnvironment environment = QProcessEnvironment::systemEnvironment(),
-                         QString programDirectory = {});
+                         QString programDirectory = {}, std::function<QDBusConnection()> sessionBus = {});
+    ~LinuxSystem() override;
 
     QStringList getIPs() override;
     std::optional<quint32> connectedState() override;
@@ -31,6 +40,8 @@ public:
     bool keptPendingShutDown() const override;
     QString CancelShutDown() override;
     std::optional<bool> shutDownPending() override;
+    void showPowerOffWarning(const QString& summary, const QString& body, CancelPowerOff cancel) override;
+    void closePowerOffWarning() override;
 
 private:
     std::optional<quint32> kernelConnectedState() const;
@@ -39,7 +50,10 @@ private:
     KernelFiles m_files;
     QProcessEnvironment m_environment;
     QString m_programDirectory;
-    bool m_flashMarked = false; // whether the last flash set the attention mark
+    std::function<QDBusConnection()> m_sessionBus;
+    std::unique_ptr<PowerOffNotification> m_powerOffWarning;
+    bool m_flashMarked = false;    // whether the last flash set the attention mark
+    bool m_attentionAsked = false; // on Wayland: since the window was last active
 };
 
 } // namespace os::nix

@@ -17,6 +17,9 @@ public:
     bool keptPendingShutDown() const override;
     QString CancelShutDown() override;
     std::optional<bool> shutDownPending() override;
+    // Windows shows its own warning of a shutdown that InitiateSystemShutdownW asked for.
+    void showPowerOffWarning(const QString&, const QString&, CancelPowerOff) override {}
+    void closePowerOffWarning() override {}
 
 private:
     bool m_keptPending = false;

@@ -1,6 +1,7 @@
 // The power-off notice against a fake system and a fake clock: when it opens, what it counts, how it goes.
 #include "Program.h"
 
+#include "core/Schedule.h"
 #include "forms/Dialogs.h"
 #include "forms/PowerOffNotice.h"
 
@@ -63,6 +64,9 @@ private slots:
     void closesWhenCancelledElsewhere();
     void closingIsNoCancel();
     void closingTheMainWindowEndsTheProgram();
+    void desktopWarningFollowsEachRequest();
+    void desktopWarningGoesWithThePowerOff_data();
+    void desktopWarningGoesWithThePowerOff();
 };
 
 void TestPowerOffNotice::opensOnAcceptedRequest_data()
@@ -278,6 +282,67 @@ void TestPowerOffNotice::closingTheMainWindowEndsTheProgram()
     QVERIFY(noticeShows(p));
     QApplication::exec();
     QVERIFY(ended);
+}
+
+void TestPowerOffNotice::desktopWarningFollowsEachRequest()
+{
+    Program p;
+    const auto at = [&](const QDateTime& moment) {
+        return core::DateTimeToString(p.form.formatSettings().LongTimeFormat, core::DateTimeToTDateTime(moment),
+                                      p.form.formatSettings());
+    };
+    p.form.Button3->click();
+    QCOMPARE(p.system.warnings, QStringList{"This PC powers off at " + at(Start.addSecs(30)) + " (in 30 s)|" + Notice});
+    QVERIFY(p.system.warningShows);
+
+    // A second request puts up the new time; a refused one puts up nothing.
+    p.clock.set(Start.addSecs(10));
+    p.form.Button3->click();
+    QCOMPARE(p.system.warnings.size(), 2);
+    QCOMPARE(p.system.warnings.last(), "This PC powers off at " + at(Start.addSecs(40)) + " (in 30 s)|" + Notice);
+    p.system.shutdownAccepted = false;
+    Messages messages;
+    p.form.Button3->click();
+    QCOMPARE(p.system.warnings.size(), 2);
+    QCOMPARE(messages.shown, QStringList{"function failed..."});
+
+    // Its action cancels as the notice's button does.
+    p.system.warningCancel();
+    QCOMPARE(p.system.cancels, 1);
+    QVERIFY(!noticeShows(p));
+    QVERIFY(!p.system.warningShows);
+}
+
+void TestPowerOffNotice::desktopWarningGoesWithThePowerOff_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("goes");
+    QTest::newRow("cancelled with the notice's button") << "button" << true;
+    QTest::newRow("cancelled elsewhere") << "elsewhere" << true;
+    QTest::newRow("notice closed, then cancelled elsewhere") << "closed, elsewhere" << true;
+    QTest::newRow("cancel refused") << "refused" << false;
+    QTest::newRow("notice closed, power-off still pending") << "closed" << false;
+}
+
+void TestPowerOffNotice::desktopWarningGoesWithThePowerOff()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, goes);
+    Program p;
+    Messages messages;
+    p.system.pendingShutdown = true;
+    p.form.Button3->click();
+    if (how.startsWith(u"closed"))
+        p.form.PowerOffNotice->close();
+    if (how.endsWith(u"elsewhere"))
+        p.system.pendingShutdown = false;
+    if (how == u"refused")
+        p.system.cancelFailure = QStringLiteral("Cannot cancel the shutdown: Access denied.");
+    if (how == u"button" || how == u"refused")
+        p.form.PowerOffNotice->btnCancel->click();
+    tickAt(p, Start.addSecs(2));
+    QCOMPARE(p.system.warningShows, !goes);
+    QCOMPARE(p.system.warningCloses, goes ? 1 : 0);
 }
 
 QTEST_MAIN(TestPowerOffNotice)

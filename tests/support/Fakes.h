@@ -66,6 +66,18 @@ public:
         return cancelFailure;
     }
     std::optional<bool> shutDownPending() override { return pendingShutdown; }
+    void showPowerOffWarning(const QString& summary, const QString& body, os::CancelPowerOff cancel) override
+    {
+        warnings << summary + u'|' + body;
+        warningCancel = std::move(cancel);
+        warningShows = true;
+    }
+    void closePowerOffWarning() override
+    {
+        ++warningCloses;
+        warningShows = false;
+        warningCancel = nullptr;
+    }
     QString launch(const core::DialCommand& command, QWindow* owner, os::DialFinished finished) override
     {
         launched.push_back(command);
@@ -105,6 +117,11 @@ public:
     /** What CancelShutDown() answers: empty for cancelled. */
     QString cancelFailure;
     std::optional<bool> pendingShutdown;
+    /** The power-off warnings put up ("summary|body"), whether one shows, its cancel, and how often closed. */
+    QStringList warnings;
+    bool warningShows = false;
+    os::CancelPowerOff warningCancel;
+    int warningCloses = 0;
     std::vector<core::DialCommand> launched;
     std::vector<QWindow*> launchOwners;
     /** What launch() answers: empty for started. */

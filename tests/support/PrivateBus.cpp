@@ -102,6 +102,8 @@ bool DBusMock::start()
     env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     m_process.setProcessEnvironment(env);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The mock logs every call on its standard output: unread, a pipe would fill and stop it.
+    m_process.setStandardOutputFile(QProcess::nullDevice());
     QStringList args{QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--system"), QStringLiteral("-t"),
                      m_template};
     if (!m_parameters.isEmpty())
