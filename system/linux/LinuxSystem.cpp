@@ -38,6 +38,8 @@ constexpr int AttentionMarkMs = 480;
 // with the attention mark instead of raising the window.
 constexpr char ActivationTokenVariable[] = "XDG_ACTIVATION_TOKEN";
 constexpr char AttentionToken[] = "nolvar-attention";
+// Flashes between two such requests: 4 s.
+constexpr int AttentionRepeatTicks = 8;
 
 // GNOME has no taskbar: it shows each request for attention as a new "is ready" banner.
 bool desktopIsGnome(const QProcessEnvironment& environment)
@@ -92,12 +94,16 @@ void LinuxSystem::flashWindow(QWindow* window)
     if (!window || desktopIsGnome(m_environment))
         return;
     if (QGuiApplication::platformName().startsWith(QStringLiteral("wayland"))) {
-        // A Wayland window can neither blink its mark nor clear it: it asks once each time the user leaves it,
-        // and the mark stays until the user comes back.
+        // A Wayland window can neither blink its mark nor clear it: it asks while the user is elsewhere, and the
+        // mark stays until the user comes back. Asking again now and then is a no-op for a window that has the
+        // mark, and sets it where the compositor refused an earlier request: Qt may miss a short activation (it
+        // applies only the latest state the compositor sent), so a request can reach a window that is active.
         if (window->isActive()) {
-            m_attentionAsked = false;
-        } else if (!m_attentionAsked) {
-            m_attentionAsked = true;
+            m_attentionTicks = 0;
+        } else if (m_attentionTicks > 0) {
+            --m_attentionTicks;
+        } else {
+            m_attentionTicks = AttentionRepeatTicks;
             qputenv(ActivationTokenVariable, AttentionToken);
             window->requestActivate();
             qunsetenv(ActivationTokenVariable);

@@ -52,8 +52,8 @@ private:
     QString m_programDirectory;
     std::function<QDBusConnection()> m_sessionBus;
     std::unique_ptr<PowerOffNotification> m_powerOffWarning;
-    bool m_flashMarked = false;    // whether the last flash set the attention mark
-    bool m_attentionAsked = false; // on Wayland: since the window was last active
+    bool m_flashMarked = false; // whether the last flash set the attention mark
+    int m_attentionTicks = 0;   // on Wayland: flashes until attention is asked for again
 };
 
 } // namespace os::nix

@@ -281,13 +281,18 @@ class Program:
         self.process = subprocess.Popen([self.executable], cwd=folder, env=environment,
                                         stdout=self.log, stderr=subprocess.STDOUT)
         try:
-            self.window = desktop.window_id('Kestrova', self.process.pid)
+            self.window = self._wait_for_window()
         except AssertionError as failure:
             # Say why: the program ended, or what it wrote while it did not show its window.
             self.stop()
             raise AssertionError('%s (exit code %s; it wrote: %s)' % (failure, self.process.returncode,
                                                                       program_output(self) or 'nothing')) from None
-        self.root = Node(desktop.reader, self._accessible_owner(), ROOT)
+
+    def _wait_for_window(self):
+        '''The main window's X window once it is mapped; the accessible root is read then.'''
+        window = self.desktop.window_id('Kestrova', self.process.pid)
+        self.root = Node(self.desktop.reader, self._accessible_owner(), ROOT)
+        return window
 
     def _accessible_owner(self):
         '''The program's connection on the accessibility bus: the one of its process that serves the root.'''

@@ -1,0 +1,308 @@
+'''The real GNOME Shell or KWin, run headless on Wayland, for driving the real Nolvar window there: each with a
+session bus of its own (also the accessibility bus), an empty system bus of its own, and, for the program, a
+stand-in system bus with the NetworkManager and logind mocks.
+
+Wayland gives no way to inject input or place windows from outside, so the program is driven the way an assistive
+tool drives it, over AT-SPI (press, set text); what the compositor shows is read through its own interfaces:
+GNOME Shell's Introspect and Screenshot and Mutter's RemoteDesktop (a pointer click on a notification), KWin's
+scripting and Spectacle.
+
+Nothing here talks to the machine's own buses or services.
+'''
+
+import json
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+
+import dbus
+import dbus.bus
+
+import desktop as d
+
+WIDTH, HEIGHT = 1280, 800
+PORTAL_NAME = 'org.freedesktop.impl.portal.desktop.gnome'  # GNOME Shell answers its owner's Introspect and Screenshot
+# Where GNOME Shell 43 shows a notification banner on a 1280 × 800 screen: hanging from the top bar, centred; its
+# close button shows under the pointer; a critical notification's action button spans its foot.
+BANNER_BODY = (640, 60)
+BANNER_CLOSE = (866, 59)
+BANNER_ACTION = (640, 132)
+
+
+class WaylandDesktop:
+    '''Buses and mocks common to both compositors; `start_compositor` is each one's own.'''
+
+    kind = None
+
+    def __init__(self, work):
+        self.work = work
+        self.processes = []
+        self.runtime_dir = tempfile.mkdtemp(prefix='nolvar-wl-runtime-')
+        os.chmod(self.runtime_dir, 0o700)
+        self.home = tempfile.mkdtemp(prefix='nolvar-wl-home-')
+        self.display = 'nolvar-wayland-0'
+        config = os.path.join(d.DBUS_DIR, 'private-bus.conf')
+        addresses = []
+        for _ in range(3):
+            daemon, address = d._start_reporting(['dbus-daemon', '--config-file=' + config, '--nofork',
+                                                  '--print-address={fd}'])
+            self.processes.append(daemon)
+            addresses.append(address)
+        self.system_bus, self.session_bus, self.compositor_system_bus = addresses
+        # Switched on before anything starts, as with a screen reader running.
+        self.a11y = d.Mock(self.session_bus, False, os.path.join(d.HERE, 'a11y_bus.py'), 'org.a11y.Bus',
+                           '/org/a11y/bus', {'address': self.session_bus})
+        self.bus = dbus.bus.BusConnection(self.session_bus)
+        self.reader = self.bus
+        self.network = None
+        self.login = None
+        self.compositor_log = open(os.path.join(work, '%s.log' % self.kind), 'w')
+
+    # --- the program's side, as on Xvfb
+
+    def start_network(self, setup):
+        self.network = d.Mock(self.system_bus, True, os.path.join(d.DBUS_DIR, 'networkmanager_nolvar.py'), d.NM_BUS,
+                              '/org/freedesktop')
+        setup(self.network.mock())
+
+    def start_login(self, parameters=None):
+        if self.login:
+            self.login.stop()
+        self.login = d.Mock(self.system_bus, True, os.path.join(d.DBUS_DIR, 'logind_nolvar.py'), d.LOGIN_BUS,
+                            d.LOGIN_PATH, parameters)
+
+    def base_environment(self):
+        return {
+            'PATH': '/usr/local/bin:/usr/bin:/bin',
+            'HOME': self.home,
+            'LANG': 'C.UTF-8',
+            'XDG_RUNTIME_DIR': self.runtime_dir,
+            'DBUS_SESSION_BUS_ADDRESS': self.session_bus,
+            'XDG_SESSION_TYPE': 'wayland',
+            'XDG_CURRENT_DESKTOP': self.current_desktop,
+        }
+
+    def environment(self):
+        '''What a program started from this desktop's session gets.'''
+        env = dict(self.base_environment(), WAYLAND_DISPLAY=self.display, QT_QPA_PLATFORM='wayland',
+                   DBUS_SYSTEM_BUS_ADDRESS=self.system_bus)
+        if 'TZ' in os.environ:
+            env['TZ'] = os.environ['TZ']
+        return env
+
+    def compositor_environment(self):
+        return dict(self.base_environment(), DBUS_SYSTEM_BUS_ADDRESS=self.compositor_system_bus)
+
+    def start_process(self, command, env, log=None):
+        process = subprocess.Popen(command, env=env, stdout=log or subprocess.DEVNULL, stderr=subprocess.STDOUT,
+                                   start_new_session=True)
+        self.processes.append(process)
+        return process
+
+    def wait_for_socket(self, process):
+        socket = os.path.join(self.runtime_dir, self.display)
+        d.wait_for(lambda: os.path.exists(socket) or process.poll() is not None, 40, 'the %s socket' % self.kind)
+        if process.poll() is not None:
+            raise RuntimeError('%s ended at start (exit code %s)' % (self.kind, process.returncode))
+
+    def open_window(self, helper, title):
+        '''Starts a plain window of another program, titled so; it comes on top with the focus, as any new window
+        the user opens does.'''
+        env = dict(self.environment(), QT_QPA_PLATFORM='wayland')
+        return self.start_process([helper, title], env)
+
+    def close(self):
+        for mock in (self.login, self.network, self.a11y):
+            if mock:
+                mock.stop()
+        self.bus.close()
+        for process in reversed(self.processes):
+            d._stop(process)
+        self.compositor_log.close()
+        shutil.rmtree(self.runtime_dir, ignore_errors=True)
+        shutil.rmtree(self.home, ignore_errors=True)
+
+
+class GnomeDesktop(WaylandDesktop):
+    kind = 'gnome'
+    current_desktop = 'GNOME'
+    notifications = True
+
+    def start_compositor(self):
+        env = dict(self.compositor_environment(), GSETTINGS_BACKEND='memory')
+        shell = self.start_process(['gnome-shell', '--headless', '--wayland', '--no-x11', '--virtual-monitor',
+                                    '%dx%d' % (WIDTH, HEIGHT), '--wayland-display', self.display], env,
+                                   self.compositor_log)
+        self.wait_for_socket(shell)
+        d.wait_for(lambda: self.bus.name_has_owner('org.gnome.Shell.Introspect') or shell.poll() is not None, 40,
+                   'GNOME Shell on the session bus')
+        # Shown once per user: the test's fresh home says it was.
+        os.makedirs(os.path.join(self.home, '.local/share/gnome-shell'), exist_ok=True)
+        open(os.path.join(self.home, '.local/share/gnome-shell/lock-warning-shown'), 'w').close()
+        # The notification server is a service of its own, which the shell would have the bus start.
+        self.start_process(['gjs', '/usr/share/gnome-shell/org.gnome.Shell.Notifications'], env,
+                           self.compositor_log)
+        d.wait_for(lambda: self.bus.name_has_owner('org.freedesktop.Notifications'), 20, 'the notification server')
+        self.bus.request_name(PORTAL_NAME)
+        shell_object = self.bus.get_object('org.gnome.Shell', '/org/gnome/Shell')
+        # It starts in the overview, as after a log-in.
+        d.wait_for(lambda: self._overview_off(shell_object), 10, 'the overview to close')
+        if os.geteuid() == 0:
+            # A session run as root starts with a warning banner that stays until the user does something: the
+            # test closes it, as a user would, so that the program's notification is not queued behind it.
+            d.wait_for(self.banner_shows, 10, 'the banner about a privileged session')
+            self.click(*BANNER_CLOSE)
+            d.wait_for(lambda: not self.banner_shows(), 10, 'the banner to close')
+
+    def pixel(self, x, y):
+        '''The colour on the screen at (x, y), as (red, green, blue).'''
+        path = os.path.join(self.work, 'pixel.png')
+        self.screenshot(path)
+        text = subprocess.run(['convert', path, '-format', '%[pixel:p{' + '%d,%d' % (x, y) + '}]', 'info:'],
+                              stdout=subprocess.PIPE, text=True, check=True).stdout
+        return tuple(int(float(v)) for v in text[text.index('(') + 1:text.index(')')].split(',')[:3])
+
+    def banner_shows(self, x=BANNER_BODY[0], y=BANNER_BODY[1]):
+        '''Whether a notification banner covers (x, y): banners are grey, the desktop behind them blue.'''
+        colour = self.pixel(x, y)
+        return max(colour) - min(colour) < 16 and max(colour) < 160
+
+    @staticmethod
+    def _overview_off(shell_object):
+        properties = dbus.Interface(shell_object, 'org.freedesktop.DBus.Properties')
+        properties.Set('org.gnome.Shell', 'OverviewActive', False)
+        return not properties.Get('org.gnome.Shell', 'OverviewActive')
+
+    def windows(self):
+        '''Title and whether it has the focus, for each normal window on the screen.'''
+        introspect = dbus.Interface(self.bus.get_object('org.gnome.Shell.Introspect', '/org/gnome/Shell/Introspect'),
+                                    'org.gnome.Shell.Introspect')
+        return [(str(w.get('title', '')), bool(w['has-focus'])) for w in introspect.GetWindows().values()
+                if not w['is-hidden']]
+
+    def focused(self):
+        return [title for title, focus in self.windows() if focus]
+
+    def attention(self, _title):
+        return None  # not asked for on GNOME
+
+    def screenshot(self, path):
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        shot = dbus.Interface(self.bus.get_object('org.gnome.Shell.Screenshot', '/org/gnome/Shell/Screenshot'),
+                              'org.gnome.Shell.Screenshot')
+        ok, _written = shot.Screenshot(False, False, path)
+        if not ok:
+            raise AssertionError('GNOME Shell took no screenshot')
+
+    def click(self, x, y):
+        '''A left click at (x, y) with Mutter's remote-desktop pointer. Its motion is relative: the pointer is first
+        pushed into the bottom-left corner (not the top-left one, which opens the overview).'''
+        service = 'org.gnome.Mutter.RemoteDesktop'
+        remote = dbus.Interface(self.bus.get_object(service, '/org/gnome/Mutter/RemoteDesktop'), service)
+        session = dbus.Interface(self.bus.get_object(service, remote.CreateSession()), service + '.Session')
+        session.Start()
+        try:
+            for dx, dy in ((0, 2 * HEIGHT), (-2 * WIDTH, 0), (x, y - (HEIGHT - 1))):
+                session.NotifyPointerMotionRelative(float(dx), float(dy))
+                time.sleep(0.1)
+            button_left = 0x110
+            session.NotifyPointerButton(button_left, True)
+            time.sleep(0.05)
+            session.NotifyPointerButton(button_left, False)
+            time.sleep(0.3)
+        finally:
+            session.Stop()
+
+
+class KWinDesktop(WaylandDesktop):
+    kind = 'kwin'
+    current_desktop = 'KDE'
+    notifications = False  # KWin alone serves none; plasmashell does in a full session
+
+    def start_compositor(self):
+        # Debian's binary carries a file capability that this kind of machine cannot grant: a plain copy runs.
+        binary = os.path.join(self.work, 'kwin_wayland')
+        shutil.copyfile(shutil.which('kwin_wayland'), binary)
+        os.chmod(binary, 0o755)
+        # Scripts print to the log only with their debug category on.
+        env = dict(self.compositor_environment(), QT_LOGGING_RULES='kwin_scripting.debug=true')
+        self.kwin = self.start_process([binary, '--virtual', '--width', str(WIDTH), '--height', str(HEIGHT),
+                                        '--socket', self.display, '--no-lockscreen', '--no-global-shortcuts',
+                                        '--no-kactivities'], env, self.compositor_log)
+        self.wait_for_socket(self.kwin)
+        d.wait_for(lambda: self.bus.name_has_owner('org.kde.KWin'), 20, 'KWin on the session bus')
+        self._scripts = 0
+
+    def _run_script(self, body):
+        '''Runs a KWin script and returns the lines it printed.'''
+        self._scripts += 1
+        marker = 'nolvar-%d' % self._scripts
+        path = os.path.join(self.work, marker + '.js')
+        with open(path, 'w') as f:
+            f.write('print("%s begin");\n%s\nprint("%s end");\n' % (marker, body, marker))
+        scripting = dbus.Interface(self.bus.get_object('org.kde.KWin', '/Scripting'), 'org.kde.kwin.Scripting')
+        number = scripting.loadScript(path, marker, signature='ss')
+        script = dbus.Interface(self.bus.get_object('org.kde.KWin', '/%d' % number), 'org.kde.kwin.Script')
+        script.run()
+        log = os.path.join(self.work, 'kwin.log')
+
+        def printed():
+            self.compositor_log.flush()
+            with open(log, errors='replace') as f:
+                text = f.read()
+            if '%s end' % marker not in text:
+                return None
+            lines = text.split('%s begin' % marker, 1)[1].split('%s end' % marker, 1)[0].splitlines()
+            return [line.split('js: ', 1)[1] for line in lines if 'js: ' in line] or ['']
+        lines = d.wait_for(printed, 10, 'KWin to run a script')
+        scripting.unloadScript(marker)
+        return [line for line in lines if line]
+
+    def _clients(self):
+        lines = self._run_script('''
+var clients = workspace.clientList();
+for (var i = 0; i < clients.length; ++i) {
+    var c = clients[i];
+    if (c.normalWindow || c.dialog)
+        print(JSON.stringify({title: c.caption, active: c.active, attention: c.demandsAttention,
+                              top: c.stackingOrder}));
+}''')
+        return [json.loads(line) for line in lines]
+
+    def windows(self):
+        return [(c['title'], c['active']) for c in self._clients()]
+
+    def focused(self):
+        return [c['title'] for c in self._clients() if c['active']]
+
+    def topmost(self):
+        clients = self._clients()
+        return max(clients, key=lambda c: c['top'])['title'] if clients else None
+
+    def attention(self, title):
+        for client in self._clients():
+            if client['title'] == title:
+                return client['attention']
+        return None
+
+    def screenshot(self, path):
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        env = dict(self.environment(), QT_QPA_PLATFORM='wayland')
+        subprocess.run(['spectacle', '-b', '-n', '-f', '-o', path], env=env, check=True, timeout=30,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if not os.path.exists(path):
+            raise AssertionError('Spectacle took no screenshot')
+
+
+class Program(d.Program):
+    '''Nolvar started from the Wayland desktop's session; its window is known once AT-SPI shows it.'''
+
+    def _wait_for_window(self):
+        self.root = d.Node(self.desktop.reader, self._accessible_owner(), d.ROOT)
+        self.window_titled('Kestrova', 40)
+        return None
+
+
+DESKTOPS = {'gnome': GnomeDesktop, 'kwin': KWinDesktop}
