@@ -16,21 +16,22 @@ constexpr Platform NativePlatform = Platform::Windows;
 constexpr Platform NativePlatform = Platform::Linux;
 #endif
 
-/** Show command for the dialer's window: minimised, not activated (Windows' SW_SHOWMINNOACTIVE). */
-constexpr int ShowMinimisedNoActivate = 7;
+/** The longest entry name, login and password Windows' RAS takes (RAS_MaxEntryName, UNLEN, PWLEN), in UTF-16 units. */
+constexpr qsizetype RasMaxEntryName = 256;
+constexpr qsizetype RasMaxUserName = 256;
+constexpr qsizetype RasMaxPassword = 256;
 
 /**
- * A dialer run: the program and its arguments, one entry each, never joined for a shell; what the program
- * reads on its standard input; and, for the Windows shell, the verb, working directory, show command and the
- * parameter text quoted for CommandLineToArgvW.
+ * A dial or a hang-up. On Linux a run of the project's dialer: the program and its arguments, one entry each,
+ * never joined for a shell. On Windows the system dials itself (RAS): no program, the entry and the login in
+ * `arguments`. The password is never an argument: it is `standardInput` on both.
  */
 struct DialCommand {
-    QString verb;
+    enum class Action { Connect, HangUp };
+
+    Action action = Action::Connect;
     QString program;
     QStringList arguments;
-    QString parameters;
-    QString workingDirectory;
-    int showCommand = ShowMinimisedNoActivate;
     QByteArray standardInput;
     /** Set when the fields cannot be handed to the dialer; nothing is to be started then. */
     QString refusal;
@@ -40,13 +41,12 @@ struct DialCommand {
 
 /** The project's dialer on Linux, installed beside the program. */
 inline const QString LinuxDialer = QStringLiteral("nolvar-dial");
-inline const QString WindowsDialer = QStringLiteral("rasdial.exe");
 
 /** Dials the connection named `entry` with `user` and `password`, exactly as typed. */
 DialCommand connectCommand(const QString& entry, const QString& user, const QString& password,
                            Platform platform = NativePlatform);
 
-/** Hangs up the Internet connection. */
+/** Hangs up the dialled connections. */
 DialCommand disconnectCommand(Platform platform = NativePlatform);
 
 /**
@@ -54,11 +54,5 @@ DialCommand disconnectCommand(Platform platform = NativePlatform);
  * no entry.
  */
 QString dialFailureMessage(const std::optional<QString>& entry, const QString& reason);
-
-/** One argument quoted so that CommandLineToArgvW (and the C runtime) read it back unchanged. */
-QString quoteWindowsArgument(const QString& argument);
-
-/** The arguments quoted and joined with blanks, for a Windows command line. */
-QString windowsParameters(const QStringList& arguments);
 
 } // namespace core

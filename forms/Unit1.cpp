@@ -122,8 +122,10 @@ void TForm1::buildLayout()
 
     TabControl2 = placed(new QFrame(ClientArea), "TabControl2", FrameLeft, 40, FrameWidth, 126);
     TabControl1 = placed(new QFrame(ClientArea), "TabControl1", FrameLeft, 163, FrameWidth, 126);
+    // Drawn by the frame itself, as Windows draws a tab sheet: a style would draw its own panel, or none at all
+    // (the Windows style draws nothing for a plain styled panel).
     for (QFrame* frame : {TabControl1, TabControl2})
-        frame->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
+        frame->setFrameStyle(QFrame::WinPanel | QFrame::Raised);
 
     Label14 = makeLabel(TabControl2, "Label14", 24, 3, QStringLiteral("INTERNET CONNECT/DISCONNECT"), true);
     Label1 = makeLabel(TabControl2, "Label1", 24, 32, QStringLiteral("iP"));

@@ -117,7 +117,7 @@ private:
 // output goes the same way into a second pipe. The child is re-parented to the session's reaper, which
 // collects it when it ends.
 QString startDetached(const QString& program, const QStringList& arguments, const QByteArray& input,
-                      const QString& workingDirectory, std::function<void(const QByteArray& output)> output)
+                      std::function<void(const QByteArray& output)> output)
 {
     Pipe pipe;
     Pipe result;
@@ -127,8 +127,6 @@ QString startDetached(const QString& program, const QStringList& arguments, cons
     QProcess process;
     process.setProgram(program);
     process.setArguments(arguments);
-    if (!workingDirectory.isEmpty())
-        process.setWorkingDirectory(workingDirectory);
     process.setStandardInputFile(QStringLiteral("/dev/fd/%1").arg(pipe.readEnd()));
     process.setStandardOutputFile(QStringLiteral("/dev/fd/%1").arg(result.writeEnd()));
     if (!process.startDetached())

@@ -16,6 +16,6 @@ namespace os::nix {
  * keeps running with a closed pipe.
  */
 QString startDetached(const QString& program, const QStringList& arguments, const QByteArray& input,
-                      const QString& workingDirectory, std::function<void(const QByteArray& output)> output);
+                      std::function<void(const QByteArray& output)> output);
 
 } // namespace os::nix

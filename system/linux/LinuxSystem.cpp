@@ -123,7 +123,7 @@ QString LinuxSystem::launch(const core::DialCommand& command, QWindow*, DialFini
         const QString dir = m_programDirectory.isEmpty() ? QCoreApplication::applicationDirPath() : m_programDirectory;
         program = QDir(dir).filePath(program);
     }
-    return startDetached(program, command.arguments, command.standardInput, command.workingDirectory,
+    return startDetached(program, command.arguments, command.standardInput,
                          [finished = std::move(finished)](const QByteArray& output) {
                              if (finished)
                                  finished(dialerFailure(output));

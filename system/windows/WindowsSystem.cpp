@@ -1,9 +1,9 @@
 #include "WindowsSystem.h"
 
+#include "RasDial.h"
 #include "Win32Layer.h"
 
-#include <QCoreApplication>
-#include <QTimer>
+#include <QObject>
 #include <QWindow>
 
 namespace os {
@@ -27,6 +27,23 @@ WindowHandle handleOf(QWindow* window)
 
 } // namespace
 
+const QString WindowsSystem::DialUnderWay =
+    QStringLiteral("A connection is being dialled already: wait until it is up or has failed.");
+
+WindowsSystem::WindowsSystem()
+    : m_results(std::make_shared<Results>())
+    , m_receiver(std::make_unique<QObject>())
+{
+    m_results->receiver = m_receiver.get();
+}
+
+WindowsSystem::~WindowsSystem()
+{
+    // A dial still under way finishes on its own; nobody hears it any more.
+    const QMutexLocker lock(&m_results->mutex);
+    m_results->receiver = nullptr;
+}
+
 QStringList WindowsSystem::getIPs()
 {
     QStringList addresses;
@@ -46,16 +63,45 @@ void WindowsSystem::flashWindow(QWindow* window)
     win32::flashWindow(handleOf(window));
 }
 
-QString WindowsSystem::launch(const core::DialCommand& command, QWindow* owner, DialFinished finished)
+// The system dials itself (RAS): no program is started, so no command line ever holds the password. Dialling
+// blocks until the line is up or has failed, so it runs on a thread of its own and the clock keeps ticking.
+QString WindowsSystem::launch(const core::DialCommand& command, QWindow*, DialFinished finished)
 {
-    const ShellRequest request{command.verb.toStdString(), command.program.toStdString(),
-                               command.parameters.toStdString(), command.workingDirectory.toStdString(),
-                               command.showCommand};
-    const QString failure = QString::fromStdString(shellExecute(handleOf(owner), request));
-    // The shell gives no way to hear rasdial.exe's outcome: a dialer that started counts as done.
-    if (failure.isEmpty() && finished)
-        QTimer::singleShot(0, QCoreApplication::instance(), [finished = std::move(finished)] { finished({}); });
-    return failure;
+    const auto report = [finished = std::move(finished)](const QString& failure) {
+        if (finished)
+            finished(failure);
+    };
+    if (command.action == core::DialCommand::Action::HangUp) {
+        inBackground([] { return rasHangUpAll(); }, report);
+        return {};
+    }
+    if (m_dialling)
+        return DialUnderWay;
+    m_dialling = true;
+    // One copy of the password, on the heap, wiped by rasDial: copies of the job never copy it.
+    const auto password =
+        std::make_shared<std::string>(command.standardInput.constData(), command.standardInput.size());
+    inBackground([entry = command.arguments.value(0).toStdString(), user = command.arguments.value(1).toStdString(),
+                  password] { return rasDial(entry, user, *password); },
+                 [this, report](const QString& failure) {
+                     m_dialling = false;
+                     report(failure);
+                 });
+    return {};
+}
+
+void WindowsSystem::inBackground(std::function<std::string()> work, std::function<void(const QString&)> done)
+{
+    const auto started = runDetached([results = m_results, work = std::move(work), done]() {
+        const QString outcome = QString::fromStdString(work());
+        const QMutexLocker lock(&results->mutex);
+        if (results->receiver)
+            QMetaObject::invokeMethod(
+                results->receiver, [done, outcome] { done(outcome); }, Qt::QueuedConnection);
+    });
+    if (!started)
+        QMetaObject::invokeMethod(
+            m_receiver.get(), [done] { done(QStringLiteral("no thread could be started")); }, Qt::QueuedConnection);
 }
 
 void WindowsSystem::openLink(const QString& link, QWindow* owner)

@@ -2,11 +2,20 @@
 
 #include "system/System.h"
 
+#include <QMutex>
+
+#include <memory>
+
+class QObject;
+
 namespace os::win32 {
 
 /** The Windows services: Winsock, WinINet, the shell, the security API and the taskbar. */
 class WindowsSystem final : public System {
 public:
+    WindowsSystem();
+    ~WindowsSystem() override;
+
     QStringList getIPs() override;
     std::optional<quint32> connectedState() override;
     void flashWindow(QWindow* window) override;
@@ -21,7 +30,21 @@ public:
     void showPowerOffWarning(const QString&, const QString&, CancelPowerOff) override {}
     void closePowerOffWarning() override {}
 
+    /** Said when Connect is pressed while a dial is still under way. */
+    static const QString DialUnderWay;
+
 private:
+    /** Runs `work` off the GUI thread; `done` hears its result on the GUI thread, unless this system is gone. */
+    void inBackground(std::function<std::string()> work, std::function<void(const QString&)> done);
+
+    // Where results from the background threads land: cut off when this system goes.
+    struct Results {
+        QMutex mutex;
+        QObject* receiver = nullptr;
+    };
+    std::shared_ptr<Results> m_results;
+    std::unique_ptr<QObject> m_receiver;
+    bool m_dialling = false;
     bool m_keptPending = false;
 };
 

@@ -9,6 +9,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
 #include <QTimer>
 
@@ -37,6 +39,8 @@ private slots:
     void closeEndsTheProgram_data();
     void closeEndsTheProgram();
     void followsTheRegionalSettings();
+    void framesShowInEveryStyle_data();
+    void framesShowInEveryStyle();
 };
 
 void TestUnit1::initTestCase()
@@ -384,6 +388,38 @@ void TestUnit1::followsTheRegionalSettings()
     QCOMPARE(form.formatSettings().LongTimeFormat, "h:mm:ss AMPM");
     QCOMPARE(form.formatSettings().ShortDateFormat, "M/d/yy");
     QCOMPARE(form.DateTimePicker3->text(), "2:05:07 PM");
+}
+
+void TestUnit1::framesShowInEveryStyle_data()
+{
+    QTest::addColumn<QString>("style");
+    for (const QString& key : QStyleFactory::keys())
+        QTest::newRow(qPrintable(key)) << key;
+}
+
+void TestUnit1::framesShowInEveryStyle()
+{
+    // The two panels are framed whatever style draws the window: the Windows style draws no frame for a plain
+    // styled panel.
+    QFETCH(QString, style);
+    Program p;
+    std::unique_ptr<QStyle> look(QStyleFactory::create(style));
+    QVERIFY(look);
+    for (QWidget* widget : p.form.findChildren<QWidget*>())
+        widget->setStyle(look.get());
+    for (QFrame* frame : {p.form.TabControl1, p.form.TabControl2}) {
+        const QImage image = frame->grab().toImage();
+        const int y = image.height() / 2;
+        // Just inside the edge, where no control lies.
+        const QColor inside = image.pixelColor(4, y);
+        // A raised edge: light on the left, dark on the right, neither the panel's own face.
+        const QColor left = image.pixelColor(0, y);
+        const QColor right = image.pixelColor(image.width() - 1, y);
+        QVERIFY2(left != inside && right != inside, qPrintable(frame->objectName()));
+        QVERIFY2(left.lightness() > right.lightness(), qPrintable(frame->objectName()));
+    }
+    for (QWidget* widget : p.form.findChildren<QWidget*>())
+        widget->setStyle(nullptr);
 }
 
 QTEST_MAIN(TestUnit1)

@@ -48,7 +48,10 @@ unset DISPLAY WAYLAND_DISPLAY
 "$wineserver" -w
 
 status=0
-"$wine" "$build/win32_smoke.exe" >"$build/smoke.log" 2>&1 </dev/null || status=$?
+# The stand-in rasapi32.dll beside the check, instead of Wine's stub, for this run only.
+rm -f "$build/ras.txt"
+WINEDLLOVERRIDES="$WINEDLLOVERRIDES;rasapi32=n" "$wine" "$build/win32_smoke.exe" >"$build/smoke.log" 2>&1 </dev/null ||
+    status=$?
 "$wineserver" -w
 cat "$build/smoke.log"
 exit "$status"

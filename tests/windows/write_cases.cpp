@@ -1,5 +1,5 @@
-// Writes the dialer commands that the Windows check starts under Wine, built by core exactly as the program
-// builds them, each with the arguments the dialer must receive (format: cross/smoke.cpp).
+// Writes the fields that the Windows check dials under Wine, as core hands them to the Windows layer (format:
+// cross/smoke.cpp).
 
 #include "core/DialCommand.h"
 
@@ -23,16 +23,16 @@ const Fields cases[] = {
     {"quote at end\"", "\"", "\\\""},
     {"two  blanks ", " ", "\"\""},
     {"-a", "--show-secrets", "a&b|c>d^e%PATH%!"},
+    // What rasdial.exe would have read as its own options.
+    {"/DISCONNECT", "/PHONE:0123", "*"},
     {"Caffè Ünïcode", "日本語", "pässwörd€"},
     // Outside the Basic Multilingual Plane: two UTF-16 units each.
     {"😀 smile", "𝄞", "x😀"},
 };
 
-QByteArray caseLine(const core::DialCommand& command, const QStringList& received)
+QByteArray caseLine(const core::DialCommand& command)
 {
-    const QStringList commandPart = {command.verb, command.workingDirectory, QString::number(command.showCommand),
-                                     command.parameters};
-    return (commandPart.join(u'\x1f') + u'\x1e' + received.join(u'\x1f')).toUtf8() + '\n';
+    return (command.arguments.join(u'\x1f')).toUtf8() + '\x1f' + command.standardInput + '\n';
 }
 
 } // namespace
@@ -54,8 +54,12 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "refused: %s\n", qPrintable(fields.entry));
             return 1;
         }
-        file.write(caseLine(command, {fields.entry, fields.user, fields.password}));
+        if (command.arguments != QStringList{fields.entry, fields.user} ||
+            command.standardInput != fields.password.toUtf8()) {
+            std::fprintf(stderr, "changed: %s\n", qPrintable(fields.entry));
+            return 1;
+        }
+        file.write(caseLine(command));
     }
-    file.write(caseLine(core::disconnectCommand(core::Platform::Windows), {QStringLiteral("/DISCONNECT")}));
     return file.flush() ? 0 : 1;
 }

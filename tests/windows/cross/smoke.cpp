@@ -1,12 +1,16 @@
 // Runs the Win32 layer where Wine can show its behaviour. Reads cases.txt and addresses.txt from its own folder
-// (written by the Linux side) and starts record_args.exe from there. Exit code 0 when every check passed.
+// (written by the Linux side), starts record_args.exe from there, and dials through the stand-in rasapi32.dll
+// beside it. Exit code 0 when every check passed.
 //
-// cases.txt: one dialer command per line: verb, directory, show command and parameter text separated by 0x1F,
-// then 0x1E and the arguments the dialer must receive, separated by 0x1F.
+// cases.txt: the fields of one dial per line, as core hands them over: entry, login and password separated by
+// 0x1F.
 
+#include "system/windows/RasDial.h"
 #include "system/windows/Win32Layer.h"
 
 #include <windows.h>
+
+#include <ras.h>
 
 #include <objbase.h>
 
@@ -160,46 +164,119 @@ void checkConnectionState()
                 flags ? ("flags " + std::to_string(*flags)).c_str() : "no connection");
 }
 
-void checkLaunches()
+void checkShellExecute()
 {
-    const auto cases = readLines(besideMe(L"cases.txt"));
-    check(!cases.empty(), "dialer cases read");
     const std::wstring record = besideMe(L"received.txt");
     SetEnvironmentVariableW(L"NOLVAR_RECORD", record.c_str());
-    const std::string recorder = narrow(besideMe(L"record_args.exe"));
+    DeleteFileW(record.c_str());
+    const std::string failure =
+        shellExecute(nullptr, {"open", narrow(besideMe(L"record_args.exe")), "\"a b\" c", "C:", 7});
+    checkEqual(failure, "", "ShellExecuteW starts a program");
+    std::vector<std::string> received;
+    for (int waited = 0; waited < 600 && received.empty(); ++waited) {
+        Sleep(50);
+        received = readLines(record);
+    }
+    check(received.size() == 3 && received[0] == "a b\x1f"
+                                                 "c",
+          "it receives its parameters");
+    const std::string missing = shellExecute(nullptr, {"open", narrow(besideMe(L"no-such-program.exe")), "", "C:", 7});
+    check(missing.rfind("Cannot start ", 0) == 0, "a missing program gives its reason: " + printable(missing));
+}
 
+// What the stand-in rasapi32.dll recorded: one list of fields per call.
+std::vector<std::vector<std::string>> rasCalls()
+{
+    std::ifstream file(besideMe(L"ras.txt").c_str(), std::ios::binary);
+    std::vector<std::vector<std::string>> calls;
+    for (std::string line; std::getline(file, line, '\x1e');)
+        calls.push_back(split(line, '\x1f'));
+    return calls;
+}
+
+std::vector<std::string> hungUp(std::size_t from)
+{
+    std::vector<std::string> entries;
+    const auto calls = rasCalls();
+    for (std::size_t i = from; i < calls.size(); ++i) {
+        if (calls[i].size() == 2 && calls[i][0] == "hangup")
+            entries.push_back(calls[i][1]);
+    }
+    return entries;
+}
+
+void checkDialling()
+{
+    const auto cases = readLines(besideMe(L"cases.txt"));
+    check(!cases.empty(), "dial cases read");
     int number = 0;
     for (const auto& line : cases) {
-        const std::string label = "dialer case " + std::to_string(++number);
-        const auto halves = split(line, '\x1e');
-        const auto command = halves.empty() ? std::vector<std::string>() : split(halves[0], '\x1f');
-        if (halves.size() != 2 || command.size() != 4) {
+        const std::string label = "dial case " + std::to_string(++number);
+        const auto fields = split(line, '\x1f');
+        if (fields.size() != 3) {
             check(false, label + ": malformed");
             continue;
         }
-        DeleteFileW(record.c_str());
-        const std::string failure =
-            shellExecute(nullptr, {command[0], recorder, command[3], command[1], std::stoi(command[2])});
-        checkEqual(failure, "", label + ": started");
-        if (!failure.empty())
-            continue;
-        std::vector<std::string> received;
-        for (int waited = 0; waited < 600 && received.empty(); ++waited) {
-            Sleep(50);
-            received = readLines(record);
-        }
-        if (received.size() != 3) {
-            check(false, label + ": the recorder wrote what it received");
+        if (fields[0].empty())
+            continue; // refused before RAS is asked: see below
+        std::string password = fields[2];
+        const std::size_t before = rasCalls().size();
+        checkEqual(rasDial(fields[0], fields[1], password), "", label + ": connected");
+        check(password.empty(), label + ": the caller's password wiped");
+        const auto calls = rasCalls();
+        if (calls.size() != before + 1 || calls.back().size() != 7 || calls.back()[0] != "dial") {
+            check(false, label + ": one RasDialW call recorded");
             continue;
         }
-        checkEqual(received[0], halves[1], label + ": C runtime arguments");
-        checkEqual(received[1], halves[1], label + ": CommandLineToArgvW arguments");
-        check(received[2].size() >= 2 && (received[2][0] == 'C' || received[2][0] == 'c') && received[2][1] == ':',
-              label + ": started in " + printable(received[2]));
+        const auto& dial = calls.back();
+        checkEqual(dial[1], "(default)", label + ": the default phone book");
+        checkEqual(dial[2], std::to_string(sizeof(RASDIALPARAMSW)), label + ": RASDIALPARAMSW of this SDK");
+        checkEqual(dial[3], fields[0], label + ": the entry exactly");
+        checkEqual(dial[4], fields[1], label + ": the login exactly");
+        checkEqual(dial[5], fields[2], label + ": the password exactly");
+        checkEqual(dial[6], "0", label + ": no notifier: the call waits");
     }
 
-    const std::string missing = shellExecute(nullptr, {"open", narrow(besideMe(L"no-such-dialer.exe")), "", "C:", 7});
-    check(missing.rfind("Cannot start ", 0) == 0, "a missing program gives its reason: " + printable(missing));
+    const struct {
+        const char* entry;
+        const char* reason;
+        bool handleLeft;
+    } refusals[] = {
+        {"Refused Login", "The user name or password is not valid on this server.", true},
+        {"Missing Entry", "The phone book entry for this connection cannot be found.", false},
+        {"Mute Error", "error 20000", true},
+        {"", "the connection name is empty", false},
+    };
+    for (const auto& failure : refusals) {
+        const std::size_t before = rasCalls().size();
+        std::string password = "pw";
+        checkEqual(rasDial(failure.entry, "anna", password), failure.reason,
+                   std::string("dial \"") + failure.entry + "\" fails with the system's words");
+        const auto hung = hungUp(before);
+        check(hung == (failure.handleLeft ? std::vector<std::string>{failure.entry} : std::vector<std::string>()),
+              std::string("dial \"") + failure.entry +
+                  "\": " + (failure.handleLeft ? "the handle it left hung up" : "nothing to hang up"));
+    }
+}
+
+void checkHangingUp()
+{
+    // Every connection dialled so far (the cases above) goes, each once.
+    std::size_t before = rasCalls().size();
+    checkEqual(rasHangUpAll(), "", "hang-up of every dialled connection");
+    std::size_t dialled = 0;
+    for (const auto& line : readLines(besideMe(L"cases.txt")))
+        dialled += line.rfind('\x1f', 0) != 0;
+    check(hungUp(before).size() == dialled, "each dialled connection hung up once");
+    checkEqual(rasHangUpAll(), "nothing to hang up", "hang-up with none left");
+
+    std::string password = "pw";
+    rasDial("Stuck Line", "anna", password);
+    password = "pw";
+    rasDial("Home", "anna", password);
+    before = rasCalls().size();
+    checkEqual(rasHangUpAll(), "Stuck Line: The connection was ended.", "a hang-up that fails is reported");
+    check(hungUp(before) == std::vector<std::string>{"Stuck Line", "Home"}, "the others are hung up all the same");
 }
 
 void checkFlasher()
@@ -244,7 +321,9 @@ int main()
     checkVersionResource();
     checkAddresses();
     checkConnectionState();
-    checkLaunches();
+    checkShellExecute();
+    checkDialling();
+    checkHangingUp();
     checkFlasher();
     checkShutdownSteps();
     CoUninitialize();
