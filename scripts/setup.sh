@@ -30,7 +30,7 @@ ensure_locale() {
 build_packages=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-dejavu-core fonts-wine)
 
 # What showing the window on an X server (real or virtual) and driving it needs.
-window_packages=(qt6-qpa-plugins libxkbcommon-x11-0 xvfb xauth xdotool imagemagick)
+window_packages=(qt6-qpa-plugins libxkbcommon-x11-0 xvfb xauth xdotool xclip imagemagick)
 
 build_nolvar() {
     cmake -S "$nolvar_root" -B "$nolvar_root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null

@@ -1,8 +1,10 @@
 #!/usr/bin/python3
 '''The Windows program as a Windows user gets it: the zip unpacked into a folder of its own and Nolvar.exe started
-from there, under Wine on a private Xvfb, driven with real key and mouse events. A recording stand-in for
-rasdial.exe lies beside it; Wine's relay log shows the shutdown calls (Wine's InitiateSystemShutdownW accepts and
-does nothing).
+from there, under Wine on a private Xvfb, driven with real key and mouse events. Wine's rasapi32.dll is a stub: a
+stand-in of the test's own, which answers by entry name and records each call, is loaded in its place through
+WINEDLLOVERRIDES in the program's environment only. A recording rasdial.exe lies beside the program too, to show
+that it is never started. Wine's relay log shows the shutdown calls (Wine's InitiateSystemShutdownW accepts and
+does nothing). Message boxes are read from the clipboard, where Ctrl+C puts a box's text.
 
 usage: test_program.py ZIP SCREENSHOT_FOLDER [unittest arguments]
 '''
@@ -163,9 +165,14 @@ class WindowsProgramTest(unittest.TestCase):
         cls.folder = os.path.join(cls.work, PACKAGE)
         # Test files only, beside the unpacked program: the recording rasdial.exe, and Qt's FreeType font engine,
         # without which Wine draws no text inside edit fields.
+        cross = os.path.join(ROOT, 'tests/windows/cross')
         subprocess.run(['x86_64-w64-mingw32-g++-posix', '-std=c++20', '-O2', '-municode', '-mwindows', '-static',
-                        '-DUNICODE', '-D_UNICODE', os.path.join(ROOT, 'tests/windows/cross/record_args.cpp'), '-o',
+                        '-DUNICODE', '-D_UNICODE', os.path.join(cross, 'record_args.cpp'), '-o',
                         os.path.join(cls.folder, 'rasdial.exe'), '-lshell32'], check=True)
+        subprocess.run(['x86_64-w64-mingw32-g++-posix', '-std=c++20', '-O2', '-shared', '-static', '-DUNICODE',
+                        '-D_UNICODE', '-D_WIN32_WINNT=0x0A00', os.path.join(cross, 'rasapi32_standin.cpp'),
+                        os.path.join(cross, 'rasapi32.def'), '-o', os.path.join(cls.folder, 'rasapi32.dll')],
+                       check=True)
         with open(os.path.join(cls.folder, 'qt.conf'), 'w') as f:
             f.write('[Platforms]\nWindowsArguments = fontengine=freetype\n')
         cls.desktop = Desktop(cls.work)
@@ -180,6 +187,8 @@ class WindowsProgramTest(unittest.TestCase):
         env = dict(self.desktop.env)
         env['NOLVAR_RECORD_DIR'] = 'Z:' + self.calls.replace('/', '\\')
         env['WINEDEBUG'] = '-all,+relay'
+        # The stand-in RAS beside the program, for this program's runs only.
+        env['WINEDLLOVERRIDES'] += ';rasapi32=n'
         self.log = open(os.path.join(self.calls, 'wine.log'), 'w')
         self.process = subprocess.Popen([WINE, 'Nolvar.exe'], cwd=self.folder, env=env, stdin=subprocess.DEVNULL,
                                         stdout=self.log, stderr=subprocess.STDOUT)
@@ -214,6 +223,54 @@ class WindowsProgramTest(unittest.TestCase):
                     crt, shell, directory = f.read().split('\n')[:3]
                 calls.append((crt.split('\x1f') if crt else [], shell.split('\x1f') if shell else [], directory))
         return calls
+
+    @staticmethod
+    def pixel(path, x, y):
+        text = subprocess.run(['convert', path, '-format', '%[pixel:p{' + '%d,%d' % (x, y) + '}]', 'info:'],
+                              stdout=subprocess.PIPE, text=True, check=True).stdout
+        return tuple(int(float(v)) for v in text[text.index('(') + 1:text.index(')')].split(',')[:3])
+
+    def ras(self):
+        '''Each call the stand-in rasapi32.dll recorded, as a list of its fields.'''
+        path = os.path.join(self.calls, 'ras.txt')
+        if not os.path.exists(path):
+            return []
+        with open(path, 'rb') as f:
+            return [record.decode('utf-8').split('\x1f') for record in f.read().split(b'\x1e') if record]
+
+    def ras_calls(self, kind):
+        return [call[1:] for call in self.ras() if call[0] == kind]
+
+    def box_text(self, timeout=10):
+        '''The text of the message box on screen: Ctrl+C puts it on the clipboard, between dashed lines.'''
+        box = self.desktop.window(BOX_TITLE, timeout)
+        self.desktop.focus(box)
+        self.desktop.key('ctrl+c')
+
+        def copied():
+            result = subprocess.run(['xclip', '-o', '-selection', 'clipboard'], env={'DISPLAY': self.desktop.display},
+                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=10)
+            parts = [p.strip() for p in result.stdout.decode('utf-8', 'replace').split('-' * 27)]
+            parts = [p for p in parts if p]
+            return parts[1] if len(parts) >= 3 and parts[0] == BOX_TITLE else None
+        return box, wait_for(copied, timeout, 'the box text on the clipboard')
+
+    def close_box(self, box):
+        self.desktop.focus(box)
+        self.desktop.key('Return')
+        wait_for(lambda: not self.desktop.windows(BOX_TITLE), 10, 'the box to close')
+
+    def dial(self, entry, user='anna', password='pw'):
+        '''Types the fields into a fresh window's edits and presses Alt+C; waits for RAS to be asked.'''
+        before = len(self.ras_calls('dial'))
+        self.fill(entry, user, password)
+        self.press('alt+c')
+        wait_for(lambda: len(self.ras_calls('dial')) > before, 20, 'RasDialW')
+        # Its answer comes back to the window a moment later.
+        time.sleep(0.5)
+
+    def assert_no_rasdial(self):
+        self.assertEqual(self.recorded(), [], 'rasdial.exe was started')
 
     def relayed(self, function):
         '''The arguments of each call of an advapi32 function, from Wine's relay log.'''
@@ -263,6 +320,13 @@ class WindowsProgramTest(unittest.TestCase):
         self.assertEqual(width, CLIENT[0])
         self.assertTrue(12 <= menu <= 30, 'menu bar %d px' % menu)
         self.shot(self.main, 'main')
+        # Both panels are framed: a raised edge, light on the left and dark on the right, around the panel's face.
+        path = os.path.join(SHOTS, 'windows-main.png')
+        for frame_x, frame_y in ((8, 40), (8, 163)):
+            y = menu + frame_y + 60
+            left, inside, right = (self.pixel(path, x, y) for x in (frame_x, frame_x + 4, frame_x + 408))
+            self.assertGreater(sum(left), sum(inside), (frame_y, left, inside))
+            self.assertLess(sum(right), sum(inside), (frame_y, right, inside))
         # The time label (Tahoma bold, right of "Time") changes with the second.
         label = (70, 14, 346, menu + 7)
         first = self.desktop.grab(self.main, os.path.join(self.calls, 'clock-1.png'), label)
@@ -270,39 +334,101 @@ class WindowsProgramTest(unittest.TestCase):
         second = self.desktop.grab(self.main, os.path.join(self.calls, 'clock-2.png'), label)
         self.assertNotEqual(first, second)
 
-    def test_connect_hands_rasdial_exactly_the_typed_fields(self):
+    def test_connect_dials_exactly_the_typed_fields_through_ras(self):
         # One accented letter only: xdotool types it through a key it maps for the moment, and Wine keeps the
-        # first such mapping it saw, so a second, different letter would arrive as the first.
-        entry, user, password = ' Mé ISP  "dial" ', 'anna maria', ' pé ss\\'
+        # first such mapping it saw, so a second, different letter would arrive as the first. A leading "/" and a
+        # lone "*" are plain text now: nothing parses them.
+        entry, user, password = '/Mé ISP  "dial" ', ' anna maria', '* pé ss\\'
         self.fill(entry, user, password)
         self.shot(self.main, 'filled')
         self.press('alt+c')
-        calls = wait_for(self.recorded, 20, 'a call of rasdial.exe')
+        dials = wait_for(lambda: self.ras_calls('dial'), 20, 'RasDialW')
         time.sleep(1)
-        calls = self.recorded()
-        self.assertEqual(len(calls), 1)
-        crt, shell, directory = calls[0]
-        self.assertEqual(crt, [entry, user, password])
-        self.assertEqual(shell, [entry, user, password])
-        self.assertEqual(directory.rstrip('\\').upper(), 'C:')
+        self.assertEqual(self.ras_calls('dial'), dials)
+        phone_book, _size, got_entry, got_user, got_password, notifier = dials[0]
+        self.assertEqual((got_entry, got_user, got_password), (entry, user, password))
+        self.assertEqual(phone_book, '(default)')
+        self.assertEqual(notifier, '0')
+        # Connected: no box; and no process of the program's holds the password on its command line.
         self.assertEqual(self.desktop.windows(BOX_TITLE), [])
+        for pid in filter(str.isdigit, os.listdir('/proc')):
+            try:
+                with open('/proc/%s/cmdline' % pid, 'rb') as f:
+                    self.assertNotIn(password.encode(), f.read(), 'process %s' % pid)
+            except OSError:
+                continue
+        self.assert_no_rasdial()
 
-    def test_disconnect_hands_rasdial_disconnect(self):
-        self.press('alt+d')
-        wait_for(self.recorded, 20, 'a call of rasdial.exe')
-        time.sleep(1)
-        self.assertEqual([(crt, shell) for crt, shell, _ in self.recorded()], [(['/DISCONNECT'], ['/DISCONNECT'])])
+    def test_failed_dials_show_the_reason_and_hang_up_what_they_left(self):
+        for entry, text, left_a_handle in (
+                ('Refused Login', 'Connecting "Refused Login" failed: The user name or password is not valid on this '
+                 'server.', True),
+                ('Missing Entry', 'Connecting "Missing Entry" failed: The phone book entry for this connection cannot '
+                 'be found.', False),
+                ('Mute Error', 'Connecting "Mute Error" failed: error 20000.', True)):
+            with self.subTest(entry=entry):
+                self.tearDown()
+                self.setUp()
+                self.dial(entry)
+                box, shown = self.box_text()
+                self.assertEqual(shown, text)
+                if entry == 'Refused Login':
+                    self.shot(box, 'dial-refused')
+                self.assertEqual(self.ras_calls('hangup'), [[entry]] if left_a_handle else [])
+                self.close_box(box)
+        self.assert_no_rasdial()
 
-    def test_a_field_starting_with_a_slash_is_refused(self):
-        self.fill('/phonebook', 'anna', 'pw')
+    def test_the_clock_ticks_during_a_slow_dial_and_a_second_connect_waits(self):
+        self.dial('Slow Line')
+        _x, _y, _width, height = self.desktop.geometry(self.main)
+        label = (70, 14, 346, height - CLIENT[1] + 7)
+        first = self.desktop.grab(self.main, os.path.join(self.calls, 'clock-1.png'), label)
+        time.sleep(1.2)
+        second = self.desktop.grab(self.main, os.path.join(self.calls, 'clock-2.png'), label)
+        self.assertNotEqual(first, second, 'the clock stood still while RAS dialled')
         self.press('alt+c')
-        box = self.desktop.window(BOX_TITLE, 10)
-        self.shot(box, 'refused')
-        self.desktop.focus(box)
-        self.desktop.key('Return')
-        wait_for(lambda: not self.desktop.windows(BOX_TITLE), 10, 'the box to close')
+        box, shown = self.box_text()
+        self.assertEqual(shown, 'A connection is being dialled already: wait until it is up or has failed.')
+        self.close_box(box)
+        time.sleep(4)
+        self.assertEqual(len(self.ras_calls('dial')), 1)
+        self.assertEqual(self.desktop.windows(BOX_TITLE), [])
+        self.assert_no_rasdial()
+
+    def test_disconnect_hangs_up_every_dialled_connection(self):
+        self.dial('Home')
+        self.press('alt+c')
+        wait_for(lambda: len(self.ras_calls('dial')) == 2, 20, 'the second RasDialW')
+        self.press('alt+d')
+        wait_for(lambda: len(self.ras_calls('hangup')) == 2, 20, 'both hung up')
         time.sleep(1)
-        self.assertEqual(self.recorded(), [])
+        self.assertEqual(self.ras_calls('hangup'), [['Home'], ['Home']])
+        self.assertEqual(self.desktop.windows(BOX_TITLE), [])
+        # None left.
+        self.press('alt+d')
+        box, shown = self.box_text()
+        self.assertEqual(shown, 'Hanging up failed: nothing to hang up.')
+        self.close_box(box)
+        self.assert_no_rasdial()
+
+    def test_a_hang_up_that_fails_is_reported_and_the_others_still_go(self):
+        self.dial('Stuck Line')
+        # A click into the connection name (its panel at 8,163, the edit at 128,41 in it, 161 x 21), below the menu.
+        _x, _y, _width, height = self.desktop.geometry(self.main)
+        self.desktop.focus(self.main)
+        self.desktop.xdotool('mousemove', '--window', self.main, 8 + 128 + 80, height - CLIENT[1] + 163 + 41 + 10,
+                             'click', 1)
+        self.desktop.key('ctrl+a')
+        self.desktop.type('Home')
+        self.press('alt+c')
+        wait_for(lambda: len(self.ras_calls('dial')) == 2, 20, 'the second RasDialW')
+        self.assertEqual([call[2] for call in self.ras_calls('dial')], ['Stuck Line', 'Home'])
+        self.press('alt+d')
+        box, shown = self.box_text()
+        self.assertEqual(shown, 'Hanging up failed: Stuck Line: The connection was ended.')
+        self.assertEqual(self.ras_calls('hangup'), [['Stuck Line'], ['Home']])
+        self.close_box(box)
+        self.assert_no_rasdial()
 
     def test_power_off_shows_the_notice_and_cancel_reaches_the_system(self):
         self.press('alt+p')
@@ -346,7 +472,7 @@ if __name__ == '__main__':
         os.environ['NOLVAR_OWN_PIDS'] = '1'
         os.execvp('unshare', ['unshare', '--pid', '--fork', '--kill-child', '--mount-proc', sys.executable,
                               *sys.argv])
-    for tool in ('Xvfb', 'xdotool', 'import', WINE, 'x86_64-w64-mingw32-g++-posix'):
+    for tool in ('Xvfb', 'xdotool', 'import', 'xclip', WINE, 'x86_64-w64-mingw32-g++-posix'):
         if not shutil.which(tool):
             sys.exit('Missing: ' + tool)
     ZIP = os.path.abspath(sys.argv[1])
