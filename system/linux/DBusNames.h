@@ -15,6 +15,17 @@ inline const QString NMSettingsPath = QStringLiteral("/org/freedesktop/NetworkMa
 inline const QString NMSettingsInterface = QStringLiteral("org.freedesktop.NetworkManager.Settings");
 inline const QString NMSettingsConnectionInterface =
     QStringLiteral("org.freedesktop.NetworkManager.Settings.Connection");
+// What the dialer uses besides: the secret agent and VPN names.
+inline const QString AgentManagerPath = QStringLiteral("/org/freedesktop/NetworkManager/AgentManager");
+inline const QString AgentManagerInterface = QStringLiteral("org.freedesktop.NetworkManager.AgentManager");
+inline const QString SecretAgentPath = QStringLiteral("/org/freedesktop/NetworkManager/SecretAgent");
+inline const QString AgentIdentifier = QStringLiteral("org.nolvar.dial");
+inline const QString SecretAgentInterface = QStringLiteral("org.freedesktop.NetworkManager.SecretAgent");
+inline const QString UserCanceled = QStringLiteral("org.freedesktop.NetworkManager.SecretAgent.UserCanceled");
+inline const QString VpnPluginPath = QStringLiteral("/org/freedesktop/NetworkManager/VPN/Plugin");
+inline const QString VpnPluginInterface = QStringLiteral("org.freedesktop.NetworkManager.VPN.Plugin");
+inline const QString VpnConnectionInterface = QStringLiteral("org.freedesktop.NetworkManager.VPN.Connection");
+inline const QString NoSecrets = QStringLiteral("org.freedesktop.NetworkManager.SecretAgent.NoSecrets");
 
 inline const QString LoginService = QStringLiteral("org.freedesktop.login1");
 inline const QString LoginPath = QStringLiteral("/org/freedesktop/login1");
