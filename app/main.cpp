@@ -1,4 +1,5 @@
 #include "core/Clock.h"
+#include "core/StartupTrace.h"
 #include "forms/Infosw.h"
 #include "forms/Look.h"
 #include "forms/Unit1.h"
@@ -7,11 +8,31 @@
 #include "system/System.h"
 
 #include <QApplication>
-#include <QIcon>
+#include <QEvent>
 
 #include <memory>
 
+#ifdef Q_OS_LINUX
+#include <dlfcn.h>
+#include <malloc.h>
+
+#include <thread>
+#endif
+
 namespace {
+
+#ifdef Q_OS_LINUX
+// fontconfig reads its configuration (some forty XML files) when a font is first needed, on the thread that needs
+// it. Started here on a thread of its own, the reading is done by the time the window asks for its face, while
+// QApplication connects to the display meanwhile. Qt finds the configuration ready; without fontconfig nothing
+// happens.
+void readFontConfiguration()
+{
+    using Init = int (*)();
+    if (const auto init = reinterpret_cast<Init>(dlsym(RTLD_DEFAULT, "FcInit")))
+        std::thread(init).detach();
+}
+#endif
 
 template <typename Window, typename... Arguments>
 QDialog* made(std::unique_ptr<Window>& window, Arguments&... arguments)
@@ -21,28 +42,54 @@ QDialog* made(std::unique_ptr<Window>& window, Arguments&... arguments)
     return window.get();
 }
 
+#ifdef NOLVAR_STARTUP_TRACE
+// Marks the main window's first paint.
+class FirstFrame : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !m_painted) {
+            m_painted = true;
+            NOLVAR_TRACE("first paint");
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool m_painted = false;
+};
+#endif
+
 } // namespace
 
 int main(int, char* argv[])
 {
+    NOLVAR_TRACE("main");
+#ifdef Q_OS_LINUX
+    // One heap for all threads: the few short jobs of the helper threads do not pay for an arena each.
+    mallopt(M_ARENA_MAX, 1);
+    readFontConfiguration();
+#endif
     // The program takes no arguments: Qt is shown the program name only.
     int qtArgc = 1;
     QApplication application(qtArgc, argv);
+    NOLVAR_TRACE("application");
     QApplication::setApplicationName(QStringLiteral("Vimbrel"));
+    QApplication::setStyle(forms::designStyle());
+    // The system's answers for the status labels are sought while the window is built.
+    const std::unique_ptr<os::System> system = os::createSystem();
+    system->prefetchStatus();
+    NOLVAR_TRACE("system");
     forms::loadDesignFonts();
     // Menus and message boxes in the windows' face too: a second face would be loaded for them alone.
     QApplication::setFont(forms::designFont());
-    QIcon icon;
-    // Window icons go to the X server in every size given, at each start; the larger sizes come from the
-    // installed desktop entry's icon theme instead.
-    for (int size : {16, 24, 32, 48, 64})
-        icon.addFile(QStringLiteral(":/icons/nolvar-%1.png").arg(size), QSize(size, size));
-    QApplication::setWindowIcon(icon);
+    NOLVAR_TRACE("design fonts");
+    QApplication::setWindowIcon(forms::programIcon());
     // Lets Wayland desktops match the window with the installed desktop entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("nolvar"));
+    NOLVAR_TRACE("window icon");
 
     core::SystemClock clock;
-    const std::unique_ptr<os::System> system = os::createSystem();
 
     // The information windows are made when first asked for, not at start-up: nobody waits for them then.
     std::unique_ptr<TFrmInfoSw> FrmInfoSw;
@@ -52,6 +99,12 @@ int main(int, char* argv[])
     Form1.setInformationWindows([&] { return made(FrmInfoSw); }, [&] { return made(FrmAutore, *system); },
                                 [&] { return made(Form4); });
 
+    NOLVAR_TRACE("main window built");
+#ifdef NOLVAR_STARTUP_TRACE
+    FirstFrame firstFrame;
+    Form1.installEventFilter(&firstFrame);
+#endif
     Form1.show();
+    NOLVAR_TRACE("shown");
     return QApplication::exec();
 }

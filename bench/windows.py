@@ -29,8 +29,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(HERE), 'tests', 'e2e'))
 import desktop as d  # noqa: E402 -- the private X server and buses of the end-to-end tests
 
 SETTLE_SECONDS = 3  # from the window being mapped to reading the memory
-GOALS = {'startup_vs_floor': 1.5, 'startup_vs_kshutdown': 0.35, 'pss_vs_floor': 1.3, 'idle_vs_clock': 2.5,
-         'action_p99_ms': 20.0}
+GOALS = {'startup_vs_floor': 1.3, 'startup_vs_kshutdown': 0.35, 'pss_vs_floor': 1.2, 'idle_wakeups_per_30s': 210,
+         'action_p99_ms': 10.0}
 
 # Commands a shutdown program might run by name: on the benchmark's PATH they only record that they were run.
 POWER_COMMANDS = ('shutdown', 'poweroff', 'reboot', 'halt', 'systemctl', 'loginctl', 'dbus-send', 'qdbus',
@@ -296,7 +296,9 @@ def main():
         'pss_vs_floor': ratios[('pss_kib', floor)],
         'idle_vs_clock': max(cpu_ratio, wake_ratio),
     }
-    checks = dict(summary, action_p99_ms=latency['action_p99_ms'])
+    # Wake-ups were 210 in 30 s before they were counted and cut; they are not to grow again.
+    checks = dict(summary, action_p99_ms=latency['action_p99_ms'],
+                  idle_wakeups_per_30s=median(nolvar, 'wakeups') * 30 / args.idle)
     print('Goals: ' + ', '.join('%s %.3f <= %.2f %s' % (key, checks[key], goal, 'met' if checks[key] <= goal
                                                             else 'MISSED') for key, goal in GOALS.items()))
     print(' '.join('%s=%.2f' % (key, value) for key, value in summary.items()))

@@ -23,6 +23,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, '..', 'tests', 'windows', 'program'))
 import test_program as tp  # noqa: E402 -- the Wine desktop the Windows tests use
 
+GOAL = 1.1  # Nolvar.exe's start-up against the bare window built the same way
+
 
 def title(x, window):
     try:
@@ -101,7 +103,9 @@ def main():
     print('Windows program under Wine, start-up to the mapped window, median of %d starts each' % args.starts)
     print('| program | start-up ms |\n|---|---:|')
     print('| bare Qt window (MinGW) | %.1f |\n| Nolvar.exe | %.1f |' % (bare, nolvar))
-    print('wine_startup_vs_bare=%.2f' % (nolvar / bare))
+    ratio = nolvar / bare
+    print('Goal: wine_startup_vs_bare %.3f <= %.2f %s' % (ratio, GOAL, 'met' if ratio <= GOAL else 'MISSED'))
+    print('wine_startup_vs_bare=%.2f' % ratio)
 
 
 if __name__ == '__main__':

@@ -1,6 +1,7 @@
 #include "DateTimePicker.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QScopedValueRollback>
@@ -123,6 +124,18 @@ void TDateTimePicker::applyFormats(const core::FormatSettings& formats, const QL
 
 int TDateTimePicker::requiredWidth() const
 {
+    // Every picker of a kind has the same format, language and face: the search is made once for them all.
+    static QHash<QString, int> known;
+    const QString key = displayFormat() + u'|' + locale().bcp47Name() + u'|' + font().key();
+    if (const auto found = known.constFind(key); found != known.constEnd())
+        return *found;
+    const int width = measureRequiredWidth();
+    known.insert(key, width);
+    return width;
+}
+
+int TDateTimePicker::measureRequiredWidth() const
+{
     const QFontMetrics metrics = fontMetrics();
     const QString format = displayFormat();
     const auto width = [&](const QDateTime& moment) {
@@ -148,7 +161,8 @@ int TDateTimePicker::requiredWidth() const
         // The hour brings the morning or afternoon text with it.
         textWidth = widest(0, 23, [&](int h) { return QDateTime(day, QTime(h, minute, minute)); }).second;
     } else {
-        const int year = widest(2000, 2099, [](int y) { return QDate(y, 1, 1).startOfDay(); }).first;
+        // A year's text is its digits: 2000, 2011 ... 2099 try each digit in both of the last two places.
+        const int year = 2000 + 11 * widest(0, 9, [](int d) { return QDate(2000 + 11 * d, 1, 1).startOfDay(); }).first;
         const int day = widest(1, 31, [&](int d) { return QDate(year, 1, d).startOfDay(); }).first;
         // That day, or the month's last where it has fewer days.
         const auto dayOf = [&](int m) {

@@ -37,6 +37,8 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
+    int measureRequiredWidth() const;
+
     Kind m_kind;
     // A new display format puts back the value it shows: that sets nothing.
     bool m_reformatting = false;

@@ -32,11 +32,7 @@ QPushButton* InfoWindow::addOkButton(const char* name, int x, int y)
     auto* button = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"), this);
     button->setObjectName(QString::fromLatin1(name));
     button->setGeometry(x, y, 77, 27);
-    QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans")});
-    font.setPixelSize(11);
-    font.setBold(true);
-    button->setFont(font);
+    button->setFont(buttonFont());
     QPalette palette = button->palette();
     palette.setColor(QPalette::ButtonText, Qt::black);
     button->setPalette(palette);

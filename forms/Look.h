@@ -1,15 +1,33 @@
 #pragma once
 
 #include <QFont>
+#include <QIcon>
 
 class QLabel;
 class QString;
+class QStyle;
 class QWidget;
 
 namespace forms {
 
-/** Registers the Tahoma and MS Sans Serif faces that Debian's fonts-wine ships, where it is installed. */
+/** Registers the Tahoma face that Debian's fonts-wine ships, where it is installed: the face of every window. */
 void loadDesignFonts();
+
+/**
+ * MS Sans Serif 11 px bold, the OK buttons' face, with close faces standing in where it is missing. Its file (from
+ * fonts-wine) is registered at the first call: only the information windows use it.
+ */
+QFont buttonFont();
+
+/**
+ * The application's style: the desktop's own, with the icons that only a crowded tool bar or menu bar shows made
+ * when first drawn. A menu bar asks for its extension button's icon as it is built, and that is the one icon which
+ * would have Qt load every image-format plugin at start-up.
+ */
+QStyle* designStyle();
+
+/** The program's icon in the sizes a taskbar and a title bar use. */
+QIcon programIcon();
 
 /** Tahoma at a pixel height, with close sans-serif faces standing in where it is missing. */
 QFont designFont(int pixelSize = 11, bool bold = false);

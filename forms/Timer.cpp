@@ -1,42 +1,115 @@
 #include "Timer.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QPointer>
+
+#include <algorithm>
+#include <vector>
 
 namespace forms {
+
+/** The one precise timer behind every wall-clock TTimer of the GUI thread. */
+class WallClockTicker : public QObject {
+public:
+    static WallClockTicker& instance()
+    {
+        // Made with the first wall-clock timer, and gone with the application.
+        static QPointer<WallClockTicker> ticker;
+        if (!ticker)
+            ticker = new WallClockTicker(QCoreApplication::instance());
+        return *ticker;
+    }
+
+    void add(TTimer* timer)
+    {
+        m_timers.push_back(timer);
+        arm();
+    }
+
+    void remove(TTimer* timer)
+    {
+        m_timers.erase(std::remove(m_timers.begin(), m_timers.end(), timer), m_timers.end());
+        if (m_timers.empty())
+            m_timer.stop();
+        else
+            arm();
+    }
+
+    bool active() const { return m_timer.isActive(); }
+    int remaining() const { return m_timer.remainingTime(); }
+
+private:
+    explicit WallClockTicker(QObject* parent)
+        : QObject(parent)
+    {
+        m_timer.setSingleShot(true);
+        m_timer.setTimerType(Qt::PreciseTimer);
+        connect(&m_timer, &QTimer::timeout, this, &WallClockTicker::fire);
+    }
+
+    // The next boundary any timer has, by the real wall clock, whatever clock the handlers read: it decides only
+    // when a tick is delivered. A tick that came a little early lands just before the boundary and is followed by
+    // one just after it.
+    void arm()
+    {
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        qint64 next = 0;
+        for (const TTimer* timer : m_timers) {
+            const qint64 boundary = now - now % timer->interval() + timer->interval();
+            next = next ? std::min(next, boundary) : boundary;
+        }
+        m_boundary = next;
+        m_timer.start(static_cast<int>(next - now) + TTimer::BoundarySlackMs);
+    }
+
+    void fire()
+    {
+        const qint64 boundary = m_boundary;
+        // Re-armed before any handler runs: a handler that opens a modal box must not hold back the next tick.
+        arm();
+        for (TTimer* timer : m_timers) {
+            if (boundary % timer->interval() == 0)
+                QMetaObject::invokeMethod(timer, &TTimer::tick, Qt::QueuedConnection);
+        }
+    }
+
+    QTimer m_timer;
+    std::vector<TTimer*> m_timers;
+    qint64 m_boundary = 0;
+};
 
 TTimer::TTimer(int interval, Alignment alignment, QObject* parent)
     : QObject(parent)
     , m_interval(interval)
     , m_alignment(alignment)
 {
-    connect(&m_timer, &QTimer::timeout, this, &TTimer::tick);
-    if (m_alignment == Alignment::None) {
-        m_timer.setInterval(m_interval);
-    } else {
-        m_timer.setSingleShot(true);
-        m_timer.setTimerType(Qt::PreciseTimer);
-    }
-    arm();
-}
-
-void TTimer::arm()
-{
-    if (m_alignment == Alignment::None) {
-        m_timer.start();
+    if (m_alignment == Alignment::WallClock) {
+        WallClockTicker::instance().add(this);
         return;
     }
-    // Scheduling follows the real wall clock, whatever clock the handlers read: it decides only when a tick is
-    // delivered. A tick that came a little early lands just before the boundary and is followed by one just
-    // after it.
-    const qint64 intoPeriod = QDateTime::currentMSecsSinceEpoch() % m_interval;
-    m_timer.start(static_cast<int>(m_interval - intoPeriod) + BoundarySlackMs);
+    connect(&m_timer, &QTimer::timeout, this, &TTimer::tick);
+    m_timer.start(m_interval);
+}
+
+TTimer::~TTimer()
+{
+    if (m_alignment == Alignment::WallClock)
+        WallClockTicker::instance().remove(this);
+}
+
+bool TTimer::enabled() const
+{
+    return m_alignment == Alignment::WallClock ? WallClockTicker::instance().active() : m_timer.isActive();
+}
+
+int TTimer::remaining() const
+{
+    return m_alignment == Alignment::WallClock ? WallClockTicker::instance().remaining() : m_timer.remainingTime();
 }
 
 void TTimer::tick()
 {
-    // Re-armed before the handler runs: a handler that opens a modal box must not hold back the next tick.
-    if (m_alignment == Alignment::WallClock)
-        arm();
     emit OnTimer();
 }
 

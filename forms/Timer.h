@@ -9,7 +9,9 @@ namespace forms {
  * A window's timer, enabled from creation: OnTimer every `interval` ms on the GUI thread, modal loops included.
  * A wall-clock timer ticks a few milliseconds after each multiple of its interval on the wall clock, so a
  * one-second timer ticks just after the second changes, re-aligning itself after every tick whatever the
- * handler took.
+ * handler took. All wall-clock timers of a thread share one wake-up per boundary: at a boundary the timers due
+ * there tick in the order they were made, each from the event loop, so a handler that opens a modal box holds
+ * back none of the others.
  */
 class TTimer : public QObject {
     Q_OBJECT
@@ -17,12 +19,13 @@ public:
     enum class Alignment { None, WallClock };
 
     TTimer(int interval, Alignment alignment, QObject* parent = nullptr);
+    ~TTimer() override;
 
     int interval() const { return m_interval; }
     Alignment alignment() const { return m_alignment; }
-    bool enabled() const { return m_timer.isActive(); }
+    bool enabled() const;
     /** Milliseconds until the next tick. */
-    int remaining() const { return m_timer.remainingTime(); }
+    int remaining() const;
 
     /** How long after the wall-clock boundary a wall-clock tick is due. */
     static constexpr int BoundarySlackMs = 2;
@@ -31,12 +34,12 @@ signals:
     void OnTimer();
 
 private:
-    void arm();
+    friend class WallClockTicker;
     void tick();
 
     int m_interval;
     Alignment m_alignment;
-    QTimer m_timer;
+    QTimer m_timer; // Alignment::None only
 };
 
 } // namespace forms

@@ -2,6 +2,7 @@
 
 #include "core/ConnectionKind.h"
 #include "core/Layout.h"
+#include "core/StartupTrace.h"
 #include "forms/Dialogs.h"
 #include "forms/Look.h"
 #include "forms/PowerOffNotice.h"
@@ -97,7 +98,9 @@ TForm1::TForm1(os::System& system, const core::Clock& clock, QWidget* parent)
     , m_clock(clock)
 {
     buildLayout();
+    NOLVAR_TRACE("layout");
     applyLocale(QLocale::system());
+    NOLVAR_TRACE("regional settings");
     FormCreate();
 }
 
@@ -272,7 +275,9 @@ void TForm1::FormCreate()
     }
     // The clock shows at once rather than at the first tick.
     showClock(startup);
+    NOLVAR_TRACE("pickers and clock");
     StatusRefresh();
+    NOLVAR_TRACE("status");
 }
 
 void TForm1::showClock(const QDateTime& now)
@@ -439,6 +444,7 @@ void TForm1::Timer2Timer()
 void TForm1::StatusRefresh()
 {
     setCaption(Label2, core::AddressLabelText(m_system.getIPs()));
+    NOLVAR_TRACE("addresses");
     QString kind;
     const bool connected = m_system.GetConnectionKind(kind);
     setCaption(Label4, core::ConnectionLabelText(connected, kind));

@@ -30,6 +30,13 @@ class System {
 public:
     virtual ~System() = default;
 
+    /**
+     * Starts finding, off this thread, what the next status refresh asks (the addresses and the connection state),
+     * so that a window being built need not wait for the system's answers; that refresh then takes them. Does
+     * nothing where the answers come at once.
+     */
+    virtual void prefetchStatus() {}
+
     /** This PC's IPv4 addresses as dotted quads, in the order the system lists them; empty when none is found. */
     virtual QStringList getIPs() = 0;
 

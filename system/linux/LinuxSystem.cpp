@@ -22,23 +22,18 @@ namespace os {
 
 std::unique_ptr<System> createSystem()
 {
-    return std::make_unique<nix::LinuxSystem>(QDBusConnection::systemBus());
+    return std::make_unique<nix::LinuxSystem>([] { return QDBusConnection::systemBus(); });
 }
 
 namespace nix {
 
 namespace {
 
-// Each flash inverts the taskbar entry's attention mark, as FlashWindow does: the mark is set on every other
-// call and lapses by itself just before the next one (the flasher calls every 500 ms), so the entry blinks at
-// the Windows pace without a timer of its own to clear it.
-constexpr int AttentionMarkMs = 480;
-
 // Set while asking a Wayland compositor for attention: a token that no one issued, which compositors answer
-// with the attention mark instead of raising the window.
+// with the attention mark (xdg-activation) instead of raising the window.
 constexpr char ActivationTokenVariable[] = "XDG_ACTIVATION_TOKEN";
 constexpr char AttentionToken[] = "nolvar-attention";
-// Flashes between two such requests: 4 s.
+// Flashes between two requests for attention while the window is not active: 4 s.
 constexpr int AttentionRepeatTicks = 8;
 
 // GNOME has no taskbar: it shows each request for attention as a new "is ready" banner.
@@ -60,24 +55,78 @@ std::optional<QString> readText(const QString& path)
 
 LinuxSystem::LinuxSystem(QDBusConnection bus, KernelFiles files, QProcessEnvironment environment,
                          QString programDirectory, std::function<QDBusConnection()> sessionBus)
-    : m_bus(std::move(bus))
+    : m_busFactory([bus = std::move(bus)] { return bus; })
     , m_files(std::move(files))
     , m_environment(std::move(environment))
     , m_programDirectory(std::move(programDirectory))
     , m_sessionBus(sessionBus ? std::move(sessionBus) : [] { return QDBusConnection::sessionBus(); })
 {}
 
-LinuxSystem::~LinuxSystem() = default;
+LinuxSystem::LinuxSystem(std::function<QDBusConnection()> bus)
+    : LinuxSystem(QDBusConnection(QString()))
+{
+    m_busFactory = std::move(bus);
+}
+
+LinuxSystem::~LinuxSystem()
+{
+    // A prefetch still under way reads this system: it ends first.
+    if (m_prefetch.valid())
+        m_prefetch.wait();
+}
+
+// Connecting to the system bus takes a round trip: done once, by whichever thread needs it first.
+const QDBusConnection& LinuxSystem::bus()
+{
+    std::call_once(m_busConnected, [this] { m_bus = m_busFactory(); });
+    return *m_bus;
+}
+
+void LinuxSystem::prefetchStatus()
+{
+    if (m_prefetch.valid())
+        return;
+    try {
+        m_prefetch = std::async(std::launch::async, [this] {
+            return Status{localIPv4Addresses(), findConnectedState()};
+        });
+    } catch (const std::system_error&) {
+        // No thread to spare: the refresh asks for itself.
+    }
+}
+
+std::optional<LinuxSystem::Status> LinuxSystem::takePrefetched()
+{
+    if (!m_prefetch.valid())
+        return std::nullopt;
+    return m_prefetch.get();
+}
 
 QStringList LinuxSystem::getIPs()
 {
+    if (auto prefetched = takePrefetched()) {
+        m_prefetchedState = prefetched->state;
+        return prefetched->addresses;
+    }
     return localIPv4Addresses();
 }
 
 std::optional<quint32> LinuxSystem::connectedState()
 {
+    if (auto prefetched = takePrefetched())
+        return prefetched->state;
+    if (m_prefetchedState) {
+        const std::optional<quint32> state = *m_prefetchedState;
+        m_prefetchedState.reset();
+        return state;
+    }
+    return findConnectedState();
+}
+
+std::optional<quint32> LinuxSystem::findConnectedState()
+{
     std::optional<quint32> flags;
-    if (const auto nm = queryNetworkManager(m_bus)) {
+    if (const auto nm = queryNetworkManager(bus())) {
         if (nm->connected)
             flags = nm->flags;
     } else {
@@ -93,26 +142,35 @@ void LinuxSystem::flashWindow(QWindow* window)
     // Platforms without a taskbar (offscreen, minimal) ignore the request themselves.
     if (!window || desktopIsGnome(m_environment))
         return;
-    if (QGuiApplication::platformName().startsWith(QStringLiteral("wayland"))) {
-        // A Wayland window can neither blink its mark nor clear it: it asks while the user is elsewhere, and the
-        // mark stays until the user comes back. Asking again now and then is a no-op for a window that has the
-        // mark, and sets it where the compositor refused an earlier request: Qt may miss a short activation (it
-        // applies only the latest state the compositor sent), so a request can reach a window that is active.
-        if (window->isActive()) {
-            m_attentionTicks = 0;
-        } else if (m_attentionTicks > 0) {
-            --m_attentionTicks;
-        } else {
-            m_attentionTicks = AttentionRepeatTicks;
-            qputenv(ActivationTokenVariable, AttentionToken);
-            window->requestActivate();
-            qunsetenv(ActivationTokenVariable);
+    // Linux desktops keep the attention mark until the user comes back to the window, and show it their own way
+    // (Plasma's task manager blinks the entry): it is asked for while the window is not active, and asked again
+    // now and then, which changes nothing while the mark shows and sets it where the desktop missed a request.
+    // Qt may miss a short activation on Wayland (it applies only the latest state the compositor sent), so a
+    // request can reach a window that is active and be refused there. No blinking of our own: it would wake the
+    // program, and the desktop, twice a second.
+    if (window->isActive()) {
+        m_attentionTicks = 0;
+        if (m_attentionAsked) {
+            m_attentionAsked = false;
+            // On X11 Qt keeps its own note of the mark; the desktop has cleared the mark itself.
+            if (window->metaObject()->indexOfMethod("_q_clearAlert()") >= 0)
+                QMetaObject::invokeMethod(window, "_q_clearAlert");
         }
         return;
     }
-    m_flashMarked = !m_flashMarked;
-    if (m_flashMarked)
-        window->alert(AttentionMarkMs);
+    if (m_attentionTicks > 0) {
+        --m_attentionTicks;
+        return;
+    }
+    m_attentionTicks = AttentionRepeatTicks;
+    m_attentionAsked = true;
+    if (QGuiApplication::platformName().startsWith(QStringLiteral("wayland"))) {
+        qputenv(ActivationTokenVariable, AttentionToken);
+        window->requestActivate();
+        qunsetenv(ActivationTokenVariable);
+    } else {
+        window->alert(0);
+    }
 }
 
 QString LinuxSystem::launch(const core::DialCommand& command, QWindow*, DialFinished finished)
@@ -139,7 +197,7 @@ void LinuxSystem::openLink(const QString& link, QWindow*)
 bool LinuxSystem::TimedShutDown(const QString& Computer, const QString& Msg, quint16 Time, bool Force, bool Reboot,
                                 const ReportFailure& report)
 {
-    return timedShutDown(m_bus, {Computer, Msg, Time, Force, Reboot}, report);
+    return timedShutDown(bus(), {Computer, Msg, Time, Force, Reboot}, report);
 }
 
 // logind keeps one schedule: a new one replaces it.
@@ -150,12 +208,12 @@ bool LinuxSystem::keptPendingShutDown() const
 
 QString LinuxSystem::CancelShutDown()
 {
-    return cancelShutDown(m_bus);
+    return cancelShutDown(bus());
 }
 
 std::optional<bool> LinuxSystem::shutDownPending()
 {
-    return shutDownScheduled(m_bus);
+    return shutDownScheduled(bus());
 }
 
 void LinuxSystem::showPowerOffWarning(const QString& summary, const QString& body, CancelPowerOff cancel)

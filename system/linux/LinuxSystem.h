@@ -6,7 +6,10 @@
 #include <QProcessEnvironment>
 
 #include <functional>
+#include <future>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 namespace os::nix {
 
@@ -28,7 +31,11 @@ public:
     explicit LinuxSystem(QDBusConnection bus, KernelFiles files = {},
                          QProcessEnvironment environment = QProcessEnvironment::systemEnvironment(),
                          QString programDirectory = {}, std::function<QDBusConnection()> sessionBus = {});
+    /** The same on the system bus, connected to when first needed. */
+    explicit LinuxSystem(std::function<QDBusConnection()> bus);
     ~LinuxSystem() override;
+
+    void prefetchStatus() override;
 
     QStringList getIPs() override;
     std::optional<quint32> connectedState() override;
@@ -44,16 +51,29 @@ public:
     void closePowerOffWarning() override;
 
 private:
-    std::optional<quint32> kernelConnectedState() const;
+    struct Status {
+        QStringList addresses;
+        std::optional<quint32> state;
+    };
 
-    QDBusConnection m_bus;
+    std::optional<quint32> kernelConnectedState() const;
+    std::optional<quint32> findConnectedState();
+    const QDBusConnection& bus();
+    // The answers prefetchStatus() started to find, once they are needed.
+    std::optional<Status> takePrefetched();
+
+    std::function<QDBusConnection()> m_busFactory;
+    std::once_flag m_busConnected;
+    std::optional<QDBusConnection> m_bus;
+    std::future<Status> m_prefetch;
+    std::optional<std::optional<quint32>> m_prefetchedState;
     KernelFiles m_files;
     QProcessEnvironment m_environment;
     QString m_programDirectory;
     std::function<QDBusConnection()> m_sessionBus;
     std::unique_ptr<PowerOffNotification> m_powerOffWarning;
-    bool m_flashMarked = false; // whether the last flash set the attention mark
-    int m_attentionTicks = 0;   // on Wayland: flashes until attention is asked for again
+    int m_attentionTicks = 0;      // flashes until attention is asked for again
+    bool m_attentionAsked = false; // since the window was last active
 };
 
 } // namespace os::nix
