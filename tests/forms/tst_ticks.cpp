@@ -25,6 +25,30 @@ void schedule(forms::TDateTimePicker* timePicker, forms::TDateTimePicker* datePi
     datePicker->setDatePart(moment.date());
 }
 
+// Each schedule: its timer, pickers and button, whether its tick shows the clock, and what its action is called.
+void scheduleRows()
+{
+    QTest::addColumn<QString>("timer");
+    QTest::addColumn<QString>("timePicker");
+    QTest::addColumn<QString>("datePicker");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("showsClock");
+    QTest::addColumn<QString>("action");
+
+    QTest::newRow("disconnect") << "Timer1"
+                                << "DateTimePicker1"
+                                << "DateTimePicker2"
+                                << "Button2" << true << "hang-up";
+    QTest::newRow("connect") << "Timer3"
+                             << "DateTimePicker3"
+                             << "DateTimePicker4"
+                             << "Button1" << true << "connection";
+    QTest::newRow("power off") << "Timer5"
+                               << "DateTimePicker5"
+                               << "DateTimePicker6"
+                               << "Button3" << false << "power-off";
+}
+
 // Records, in order, the buttons clicked and the messages shown.
 struct Recorder {
     explicit Recorder(TForm1& form)
@@ -130,20 +154,7 @@ void TestTicks::disconnectTick()
 
 void TestTicks::scheduleClicksItsButtonOnce_data()
 {
-    QTest::addColumn<QString>("timer");
-    QTest::addColumn<QString>("timePicker");
-    QTest::addColumn<QString>("datePicker");
-    QTest::addColumn<QString>("button");
-    QTest::addColumn<bool>("showsClock");
-
-    QTest::newRow("connect") << "Timer3"
-                             << "DateTimePicker3"
-                             << "DateTimePicker4"
-                             << "Button1" << true;
-    QTest::newRow("power off") << "Timer5"
-                               << "DateTimePicker5"
-                               << "DateTimePicker6"
-                               << "Button3" << false;
+    scheduleRows();
 }
 
 void TestTicks::scheduleClicksItsButtonOnce()
@@ -250,23 +261,7 @@ void TestTicks::twoSchedulesInOneSecondBothFire()
 
 void TestTicks::clockJumpsOverAMoment_data()
 {
-    QTest::addColumn<QString>("timer");
-    QTest::addColumn<QString>("timePicker");
-    QTest::addColumn<QString>("datePicker");
-    QTest::addColumn<QString>("action");
-
-    QTest::newRow("disconnect") << "Timer1"
-                                << "DateTimePicker1"
-                                << "DateTimePicker2"
-                                << "hang-up";
-    QTest::newRow("connect") << "Timer3"
-                             << "DateTimePicker3"
-                             << "DateTimePicker4"
-                             << "connection";
-    QTest::newRow("power off") << "Timer5"
-                               << "DateTimePicker5"
-                               << "DateTimePicker6"
-                               << "power-off";
+    scheduleRows();
 }
 
 void TestTicks::clockJumpsOverAMoment()

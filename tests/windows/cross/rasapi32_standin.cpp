@@ -9,6 +9,8 @@
 // by 0x1E, fields separated by 0x1F: "dial", the phone book ("(default)" for none), dwSize, entry, login, password,
 // notifier type; "hangup", entry; "status", entry.
 
+#include "Utf8.h"
+
 #include <windows.h>
 
 #include <ras.h>
@@ -33,17 +35,6 @@ std::mutex lock;
 std::vector<Connection> connections; // dialled and not hung up
 std::vector<Connection> failedDials; // handles a failed dial left behind
 std::size_t nextHandle = 0x100;
-
-std::string utf8(const std::wstring& text)
-{
-    if (text.empty())
-        return {};
-    const int size =
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
-    return out;
-}
 
 std::wstring recordPath()
 {

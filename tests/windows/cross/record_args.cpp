@@ -2,6 +2,8 @@
 // its own in the folder named by NOLVAR_RECORD_DIR (one per call), as UTF-8 lines of fields separated by 0x1F:
 // the C runtime's arguments, CommandLineToArgvW's arguments, the working directory.
 
+#include "Utf8.h"
+
 #include <windows.h>
 
 #include <shellapi.h>
@@ -10,17 +12,6 @@
 #include <string>
 
 namespace {
-
-std::string utf8(const std::wstring& text)
-{
-    if (text.empty())
-        return {};
-    const int size =
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
-    return out;
-}
 
 std::string joined(int count, wchar_t** arguments)
 {
