@@ -114,12 +114,10 @@ QString powerOffAtText(const QDateTime& deadline, const QDateTime& now, const Fo
 QString missedScheduleMessage(const QString& action, QDate date, QTime time, const QDateTime& from, const QDateTime& to,
                               const FormatSettings& formats)
 {
-    const TDateTime moment = EncodeDateTime(date, time);
-    const QString set = DateTimeToString(formats.ShortDateFormat, moment, formats) + u' ' +
-                        DateTimeToString(formats.LongTimeFormat, moment, formats);
     const bool withDates = from.date() != to.date();
     return QStringLiteral("The %1 set for %2 was not made: the clock jumped from %3 to %4.")
-        .arg(action, set, timeText(from, withDates, formats), timeText(to, withDates, formats));
+        .arg(action, timeText(QDateTime(date, time), true, formats), timeText(from, withDates, formats),
+             timeText(to, withDates, formats));
 }
 
 } // namespace core

@@ -55,7 +55,6 @@ public:
 
     /** The user set the schedule's moment anew. */
     void arm() { m_armed = true; }
-    bool armed() const { return m_armed; }
 
     /** Records a tick at `now` and says what the schedule set to `moment` does at it. */
     Outcome tick(LocalSecond moment, const QDateTime& now);

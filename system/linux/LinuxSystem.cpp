@@ -53,20 +53,14 @@ std::optional<QString> readText(const QString& path)
 
 } // namespace
 
-LinuxSystem::LinuxSystem(QDBusConnection bus, KernelFiles files, QProcessEnvironment environment,
+LinuxSystem::LinuxSystem(std::function<QDBusConnection()> bus, KernelFiles files, QProcessEnvironment environment,
                          QString programDirectory, std::function<QDBusConnection()> sessionBus)
-    : m_busFactory([bus = std::move(bus)] { return bus; })
+    : m_busFactory(std::move(bus))
     , m_files(std::move(files))
     , m_environment(std::move(environment))
     , m_programDirectory(std::move(programDirectory))
     , m_sessionBus(sessionBus ? std::move(sessionBus) : [] { return QDBusConnection::sessionBus(); })
 {}
-
-LinuxSystem::LinuxSystem(std::function<QDBusConnection()> bus)
-    : LinuxSystem(QDBusConnection(QString()))
-{
-    m_busFactory = std::move(bus);
-}
 
 LinuxSystem::~LinuxSystem()
 {

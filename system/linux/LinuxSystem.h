@@ -25,14 +25,13 @@ struct KernelFiles {
 class LinuxSystem final : public System {
 public:
     /**
-     * `bus` is the system bus; `sessionBus` gives the session bus when first needed; `programDirectory` is where
-     * the project's own programs are (empty: beside this executable).
+     * `bus` gives the system bus and `sessionBus` the session bus (the machine's own when not given), each asked
+     * for when first needed; `programDirectory` is where the project's own programs are (empty: beside this
+     * executable).
      */
-    explicit LinuxSystem(QDBusConnection bus, KernelFiles files = {},
+    explicit LinuxSystem(std::function<QDBusConnection()> bus, KernelFiles files = {},
                          QProcessEnvironment environment = QProcessEnvironment::systemEnvironment(),
                          QString programDirectory = {}, std::function<QDBusConnection()> sessionBus = {});
-    /** The same on the system bus, connected to when first needed. */
-    explicit LinuxSystem(std::function<QDBusConnection()> bus);
     ~LinuxSystem() override;
 
     void prefetchStatus() override;

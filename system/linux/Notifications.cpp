@@ -119,11 +119,10 @@ void PowerOffNotification::close()
 void PowerOffNotification::connectSignals()
 {
     qDBusRegisterMetaType<NotificationImage>();
-    // GNOME Shell sends these to the connection that asked for the notification, and to no one else.
+    // GNOME Shell sends it to the connection that asked for the notification, and to no one else. A notification
+    // the user dismissed keeps its id here: a later request that names it gets a new one from the server.
     m_bus->connect(dbus::NotificationsService, dbus::NotificationsPath, dbus::NotificationsInterface,
                    QStringLiteral("ActionInvoked"), this, SLOT(actionInvoked(quint32, QString)));
-    m_bus->connect(dbus::NotificationsService, dbus::NotificationsPath, dbus::NotificationsInterface,
-                   QStringLiteral("NotificationClosed"), this, SLOT(notificationClosed(quint32, quint32)));
 }
 
 // Asynchronous: a server that is slow to answer, or none at all, must not hold the window up.
@@ -141,8 +140,6 @@ void PowerOffNotification::send()
         m_sending = false;
         const QDBusPendingReply<quint32> reply = *watcher;
         m_id = reply.isValid() ? reply.value() : 0;
-        if (m_id != 0)
-            m_actionId = m_id;
         if (m_closeWhenShown) {
             m_closeWhenShown = false;
             close();
@@ -155,18 +152,11 @@ void PowerOffNotification::send()
 
 void PowerOffNotification::actionInvoked(quint32 id, const QString& action)
 {
-    // A server may report the warning closed before the action that closed it: the last id given counts.
-    if (id == 0 || id != m_actionId || action != CancelAction || !m_cancel)
+    if (id == 0 || id != m_id || action != CancelAction || !m_cancel)
         return;
     // The cancel may close this warning and so reset m_cancel: run a copy.
     const std::function<void()> cancel = m_cancel;
     cancel();
-}
-
-void PowerOffNotification::notificationClosed(quint32 id, quint32)
-{
-    if (id != 0 && id == m_id)
-        m_id = 0;
 }
 
 } // namespace os::nix

@@ -25,7 +25,7 @@ public:
     /** Takes the warning down, if one shows or is on its way. */
     void close();
 
-    /** The server's id for the warning that shows; 0 when none does. */
+    /** The server's id for the warning last put up and not taken down since; 0 when there is none. */
     quint32 id() const { return m_id; }
 
     /** The action's key and its text on the button. */
@@ -34,7 +34,6 @@ public:
 
 private slots:
     void actionInvoked(quint32 id, const QString& action);
-    void notificationClosed(quint32 id, quint32 reason);
 
 private:
     void send();
@@ -43,7 +42,6 @@ private:
     std::function<QDBusConnection()> m_busFactory;
     std::optional<QDBusConnection> m_bus;
     quint32 m_id = 0;
-    quint32 m_actionId = 0;
     // A Notify under way: what to do once the server has answered it.
     bool m_sending = false;
     bool m_resend = false;

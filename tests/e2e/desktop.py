@@ -100,6 +100,12 @@ class Mock:
         self.bus.close()
 
 
+def modem_connection(mock):
+    '''What the end-to-end tests' NetworkManager mock reports: connected through a PPPoE modem line.'''
+    mock.AddTypedConnection('Home DSL', 'pppoe', dbus.UInt32(2), dbus.Int32(-1), True)
+    mock.SetGlobalConnectionState(dbus.UInt32(70))
+
+
 class Desktop:
     '''Xvfb, a stand-in system bus and a session bus (which is also the accessibility bus, unless
     accessibility is off).'''

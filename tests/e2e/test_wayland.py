@@ -34,10 +34,7 @@ class WaylandTest(unittest.TestCase):
         cls.work = tempfile.mkdtemp(prefix='nolvar-wl-')
         cls.desktop = w.DESKTOPS[KIND](cls.work)
         try:
-            def network(mock):
-                mock.AddTypedConnection('Home DSL', 'pppoe', dbus.UInt32(2), dbus.Int32(-1), True)
-                mock.SetGlobalConnectionState(dbus.UInt32(70))
-            cls.desktop.start_network(network)
+            cls.desktop.start_network(d.modem_connection)
             cls.desktop.start_compositor()
         except BaseException:
             cls.desktop.close()

@@ -16,8 +16,6 @@ import tempfile
 import time
 import unittest
 
-import dbus
-
 import desktop as d
 
 PROGRAM = None
@@ -75,11 +73,7 @@ class WindowTest(unittest.TestCase):
     def setUpClass(cls):
         cls.desktop = d.Desktop()
         cls.work = tempfile.mkdtemp(prefix='nolvar-e2e-')
-
-        def network(mock):
-            mock.AddTypedConnection('Home DSL', 'pppoe', dbus.UInt32(2), dbus.Int32(-1), True)
-            mock.SetGlobalConnectionState(dbus.UInt32(70))
-        cls.desktop.start_network(network)
+        cls.desktop.start_network(d.modem_connection)
 
     @classmethod
     def tearDownClass(cls):

@@ -54,7 +54,8 @@ void TestLauncher::passwordNeverOnACommandLineOrEnvironment()
 {
     QTemporaryDir dir;
     writeProgram(dir.filePath("nolvar-dial"), RecordingDialer, QFile::ReadOwner | QFile::ExeOwner);
-    os::nix::LinuxSystem system(QDBusConnection(QString()), {}, QProcessEnvironment::systemEnvironment(), dir.path());
+    os::nix::LinuxSystem system([] { return QDBusConnection(QString()); }, {}, QProcessEnvironment::systemEnvironment(),
+                                dir.path());
 
     const QString entry = "My ISP; rm -rf ~ \"x\"";
     const core::DialCommand command = core::connectCommand(entry, "-anna", QString::fromUtf8(Password));
@@ -116,7 +117,8 @@ void TestLauncher::resultLine()
     writeProgram(dir.filePath("output"), output, QFile::ReadOwner);
     writeProgram(dir.filePath("nolvar-dial"), "#!/bin/sh\ncat \"$(dirname \"$0\")/output\"\n",
                  QFile::ReadOwner | QFile::ExeOwner);
-    os::nix::LinuxSystem system(QDBusConnection(QString()), {}, QProcessEnvironment::systemEnvironment(), dir.path());
+    os::nix::LinuxSystem system([] { return QDBusConnection(QString()); }, {}, QProcessEnvironment::systemEnvironment(),
+                                dir.path());
     QStringList reported;
     QCOMPARE(system.launch(core::disconnectCommand(), nullptr, [&](const QString& f) { reported << f; }), QString());
     QTRY_COMPARE_WITH_TIMEOUT(reported, QStringList{failure}, 10000);
@@ -140,7 +142,8 @@ void TestLauncher::cannotStart()
     QTemporaryDir dir;
     if (present)
         writeProgram(dir.filePath("nolvar-dial"), RecordingDialer, QFile::ReadOwner | QFile::WriteOwner);
-    os::nix::LinuxSystem system(QDBusConnection(QString()), {}, QProcessEnvironment::systemEnvironment(), dir.path());
+    os::nix::LinuxSystem system([] { return QDBusConnection(QString()); }, {}, QProcessEnvironment::systemEnvironment(),
+                                dir.path());
     bool reported = false;
     const QString failure = system.launch(core::disconnectCommand(), nullptr, [&](const QString&) { reported = true; });
     QVERIFY2(failure.contains(dir.filePath("nolvar-dial")) && failure.contains(reason), qPrintable(failure));

@@ -39,6 +39,7 @@ private slots:
     void networkManager_data();
     void networkManager();
     void proxyFromEnvironment();
+    void prefetchServesTheFirstRefreshOnly();
     void kernelFallback_data();
     void kernelFallback();
 
@@ -121,7 +122,7 @@ void TestNetworkStatus::networkManager()
         nm.call("/org/freedesktop", "org.freedesktop.DBus.Mock", "SetGlobalConnectionState", {globalState});
     QVERIFY2(set.type() == QDBusMessage::ReplyMessage, qPrintable(set.errorMessage()));
 
-    os::nix::LinuxSystem system(m_bus->connection(), emptyKernel(), QProcessEnvironment());
+    os::nix::LinuxSystem system([this] { return m_bus->connection(); }, emptyKernel(), QProcessEnvironment());
     QCOMPARE(kindOf(system), kind);
 }
 
@@ -134,11 +135,31 @@ void TestNetworkStatus::proxyFromEnvironment()
 
     QProcessEnvironment env;
     env.insert("https_proxy", "http://proxy.example:3128");
-    os::nix::LinuxSystem withProxy(m_bus->connection(), emptyKernel(), env);
+    os::nix::LinuxSystem withProxy([this] { return m_bus->connection(); }, emptyKernel(), env);
     QCOMPARE(kindOf(withProxy), "Proxy Connection");
 
-    os::nix::LinuxSystem without(m_bus->connection(), emptyKernel(), QProcessEnvironment());
+    os::nix::LinuxSystem without([this] { return m_bus->connection(); }, emptyKernel(), QProcessEnvironment());
     QCOMPARE(kindOf(without), "LAN Connection");
+}
+
+void TestNetworkStatus::prefetchServesTheFirstRefreshOnly()
+{
+    DBusMock nm(*m_bus, NM, testing::dbusTestDir() + "/networkmanager_nolvar.py");
+    QVERIFY2(nm.start(), qPrintable(nm.error()));
+    nm.call("/org/freedesktop", "org.freedesktop.DBus.Mock", "AddTypedConnection",
+            {"dsl", "pppoe", Activated, -1, true});
+    nm.call("/org/freedesktop", "org.freedesktop.DBus.Mock", "SetGlobalConnectionState", {70u});
+
+    os::nix::LinuxSystem system([this] { return m_bus->connection(); }, emptyKernel(), QProcessEnvironment());
+    system.prefetchStatus();
+    // The refresh takes both answers as they were found together, though the state changed after the addresses
+    // were read: the connection kind comes from the same snapshot.
+    const QStringList addresses = system.getIPs();
+    nm.call("/org/freedesktop", "org.freedesktop.DBus.Mock", "SetGlobalConnectionState", {20u});
+    QCOMPARE(kindOf(system), "Modem Connection");
+    QCOMPARE(addresses, os::nix::LinuxSystem([] { return QDBusConnection(QString()); }).getIPs());
+    // The next refresh asks anew.
+    QCOMPARE(kindOf(system), "<not connected>");
 }
 
 void TestNetworkStatus::kernelFallback_data()
@@ -192,7 +213,8 @@ void TestNetworkStatus::kernelFallback()
         env.insert("http_proxy", "http://proxy.example:3128");
 
     // Nobody owns NetworkManager's name on this bus.
-    os::nix::LinuxSystem system(m_bus->connection(), {dir.filePath("route"), dir.filePath("net")}, env);
+    os::nix::LinuxSystem system([this] { return m_bus->connection(); }, {dir.filePath("route"), dir.filePath("net")},
+                                env);
     QCOMPARE(kindOf(system), kind);
 }
 

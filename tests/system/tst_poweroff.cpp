@@ -127,7 +127,7 @@ void TestPowerOff::accepted()
     QFETCH(bool, reboot);
     QFETCH(QString, kind);
     QVERIFY2(startLogind(), qPrintable(m_logind->error()));
-    os::nix::LinuxSystem system(m_bus->connection());
+    os::nix::LinuxSystem system([this] { return m_bus->connection(); });
 
     QStringList reports;
     const qint64 before = QDateTime::currentMSecsSinceEpoch();
@@ -179,7 +179,7 @@ void TestPowerOff::failures()
     const bool withLogind = !parameters.isNull();
     if (withLogind)
         QVERIFY2(startLogind(parameters), qPrintable(m_logind->error()));
-    os::nix::LinuxSystem system(m_bus->connection());
+    os::nix::LinuxSystem system([this] { return m_bus->connection(); });
 
     // Each report is read before the next step: nothing has been scheduled while it is shown.
     QStringList seen;
@@ -224,7 +224,7 @@ void TestPowerOff::cancel()
     const bool withLogind = !parameters.isNull();
     if (withLogind)
         QVERIFY2(startLogind(parameters), qPrintable(m_logind->error()));
-    os::nix::LinuxSystem system(m_bus->connection());
+    os::nix::LinuxSystem system([this] { return m_bus->connection(); });
     if (requested) {
         QVERIFY(system.TimedShutDown(os::LocalComputer, Notice, 30, true, false, [](const QString&) {}));
         QCOMPARE(system.shutDownPending(), std::optional<bool>(true));
@@ -247,7 +247,7 @@ void TestPowerOff::buttonReportsInOrder()
 {
     // The real window with the real system layer: each failure in its box, then "function failed...".
     testing::FakeClock clock(QDateTime(QDate(2026, 12, 13), QTime(14, 5, 7)));
-    os::nix::LinuxSystem system(m_bus->connection());
+    os::nix::LinuxSystem system([this] { return m_bus->connection(); });
     TForm1 form(system, clock);
     QStringList boxes;
     forms::setShowMessageHook([&](const QString& m) { boxes << m; });
@@ -267,7 +267,7 @@ void TestPowerOff::scheduleFiresWhileAFailureIsOpen()
     QVERIFY2(startLogind(R"({"ScheduleShutdownError": "Access denied"})"), qPrintable(m_logind->error()));
     const QDateTime start(QDate(2026, 12, 13), QTime(14, 5, 7));
     testing::FakeClock clock(start);
-    os::nix::LinuxSystem system(m_bus->connection());
+    os::nix::LinuxSystem system([this] { return m_bus->connection(); });
     TForm1 form(system, clock);
     const QDateTime moment = start.addSecs(10);
     form.DateTimePicker5->setTimePart(moment.time());
