@@ -409,8 +409,10 @@ class WindowTest(unittest.TestCase):
         # A resume from a two-hour suspend, before the power-off's second.
         clock.set(7200)
         set_for = '%s %s' % (c_short_date(time.localtime(target)), time.strftime('%H:%M:%S', time.localtime(target)))
-        pattern = re.compile(r'^The power-off set for %s was not made: the clock jumped from (\d\d:\d\d:\d\d) to '
-                             r'(\d\d:\d\d:\d\d)\.$' % re.escape(set_for))
+        # The jump's ends carry their dates when it crosses midnight.
+        end = r'((?:\d+/\d+/\d\d )?\d\d:\d\d:\d\d)'
+        pattern = re.compile(r'^The power-off set for %s was not made: the clock jumped from %s to %s\.$' % (
+            re.escape(set_for), end, end))
 
         def told():
             for window in self.boxes():
@@ -421,7 +423,9 @@ class WindowTest(unittest.TestCase):
             return None
         box, match = d.wait_for(told, 5, 'the message that the power-off was not made')
         self.shot(self.desktop.window_id(BOX_TITLE, self.program.process.pid), 'power-off-missed')
-        jumped_from, jumped_to = (clock_moment(t) for t in match.groups())
+        jumped_from, jumped_to = (clock_moment(t) if ' ' not in t else
+                                  int(datetime.datetime.strptime(t, '%m/%d/%y %H:%M:%S').timestamp())
+                                  for t in match.groups())
         self.assertLess(jumped_from, target)
         self.assertAlmostEqual(jumped_to - jumped_from, 7200, delta=3)
         # The clock goes on behind the box; logind is asked nothing, then or later.

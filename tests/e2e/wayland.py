@@ -146,9 +146,7 @@ class GnomeDesktop(WaylandDesktop):
                            self.compositor_log)
         d.wait_for(lambda: self.bus.name_has_owner('org.freedesktop.Notifications'), 20, 'the notification server')
         self.bus.request_name(PORTAL_NAME)
-        shell_object = self.bus.get_object('org.gnome.Shell', '/org/gnome/Shell')
-        # It starts in the overview, as after a log-in.
-        d.wait_for(lambda: self._overview_off(shell_object), 10, 'the overview to close')
+        self._leave_overview()
         if os.geteuid() == 0:
             # A session run as root starts with a warning banner that stays until the user does something: the
             # test closes it, as a user would, so that the program's notification is not queued behind it.
@@ -169,24 +167,28 @@ class GnomeDesktop(WaylandDesktop):
         colour = self.pixel(x, y)
         return max(colour) - min(colour) < 16 and max(colour) < 160
 
-    @staticmethod
-    def _overview_off(shell_object):
-        properties = dbus.Interface(shell_object, 'org.freedesktop.DBus.Properties')
-        properties.Set('org.gnome.Shell', 'OverviewActive', False)
-        return not properties.Get('org.gnome.Shell', 'OverviewActive')
+    def _leave_overview(self):
+        '''It starts in the overview, as after a log-in, and may open it again while its start-up animation
+        runs: closed until it has stayed closed for a second.'''
+        properties = dbus.Interface(self.bus.get_object('org.gnome.Shell', '/org/gnome/Shell'),
+                                    'org.freedesktop.DBus.Properties')
+        closed_since = []
 
-    def windows(self):
-        '''Title and whether it has the focus, for each normal window on the screen.'''
-        introspect = dbus.Interface(self.bus.get_object('org.gnome.Shell.Introspect', '/org/gnome/Shell/Introspect'),
-                                    'org.gnome.Shell.Introspect')
-        return [(str(w.get('title', '')), bool(w['has-focus'])) for w in introspect.GetWindows().values()
-                if not w['is-hidden']]
+        def stays_closed():
+            if properties.Get('org.gnome.Shell', 'OverviewActive'):
+                properties.Set('org.gnome.Shell', 'OverviewActive', False)
+                closed_since.clear()
+            elif not closed_since:
+                closed_since.append(time.monotonic())
+            return closed_since and time.monotonic() - closed_since[0] >= 1.0
+        d.wait_for(stays_closed, 20, 'the overview to stay closed')
 
     def focused(self):
-        return [title for title, focus in self.windows() if focus]
-
-    def attention(self, _title):
-        return None  # not asked for on GNOME
+        '''The titles of the windows on the screen that have the focus.'''
+        introspect = dbus.Interface(self.bus.get_object('org.gnome.Shell.Introspect', '/org/gnome/Shell/Introspect'),
+                                    'org.gnome.Shell.Introspect')
+        return [str(w.get('title', '')) for w in introspect.GetWindows().values()
+                if w['has-focus'] and not w['is-hidden']]
 
     def screenshot(self, path):
         os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -270,9 +272,6 @@ for (var i = 0; i < clients.length; ++i) {
                               top: c.stackingOrder}));
 }''')
         return [json.loads(line) for line in lines]
-
-    def windows(self):
-        return [(c['title'], c['active']) for c in self._clients()]
 
     def focused(self):
         return [c['title'] for c in self._clients() if c['active']]
