@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the Windows program with MinGW-w64 and the Qt that build-qt-mingw.sh makes (once per machine), and
-# packs it: OUT/Nolvar-1.0-windows-x64.zip (OUT is build/windows unless given) holds Nolvar.exe, the Qt
+# packs it: OUT/Nolvar-VERSION-windows-x64.zip (OUT is build/windows unless given; VERSION is the project's) holds Nolvar.exe, the Qt
 # libraries and plugins it loads and the MinGW runtime, stripped, in one folder. Unzip it anywhere on 64-bit
 # Windows and start Nolvar.exe. The zip's path is the last line of standard output.
 #   scripts/build-windows.sh [OUT]
@@ -10,12 +10,13 @@ source "$(dirname "$0")/setup.sh"
 ensure_packages "${build_packages[@]}" g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 python3 >&2
 qt=$("$nolvar_root/scripts/build-qt-mingw.sh" | tail -n 1)
 out=$(realpath -m "${1:-$nolvar_root/build/windows}")
-name=Nolvar-1.0-windows-x64
 
 cmake -S "$nolvar_root" -B "$out/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
     -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
     -DQT_CHAINLOAD_TOOLCHAIN_FILE="$nolvar_root/cmake/mingw-w64-x86_64.cmake" >/dev/null
 cmake --build "$out/build" --target Nolvar --parallel "$(nproc)"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$out/build/CMakeCache.txt")
+name=Nolvar-$version-windows-x64
 
 # The folder as windeployqt lays it out: libraries beside the program, plugins in their kind's folder, which
 # Qt searches beside the program.

@@ -27,6 +27,17 @@ std::unique_ptr<System> createSystem()
 
 namespace nix {
 
+QString helperProgram(const QString& name)
+{
+    // Beside this executable in the build tree; once installed, in the private helper folder, found relative to
+    // this executable so that an installation under any prefix finds its own helper.
+    const QDir programDirectory(QCoreApplication::applicationDirPath());
+    const QString beside = programDirectory.filePath(name);
+    if (QFile::exists(beside))
+        return beside;
+    return QDir::cleanPath(programDirectory.filePath(QStringLiteral(NOLVAR_HELPER_DIRECTORY "/") + name));
+}
+
 namespace {
 
 // Set while asking a Wayland compositor for attention: a token that no one issued, which compositors answer
@@ -169,12 +180,10 @@ void LinuxSystem::flashWindow(QWindow* window)
 
 QString LinuxSystem::launch(const core::DialCommand& command, QWindow*, DialFinished finished)
 {
-    // A bare name is one of the project's own programs, installed beside this one; never looked up on PATH.
+    // A bare name is one of the project's own programs; never looked up on PATH.
     QString program = command.program;
-    if (!program.contains(u'/')) {
-        const QString dir = m_programDirectory.isEmpty() ? QCoreApplication::applicationDirPath() : m_programDirectory;
-        program = QDir(dir).filePath(program);
-    }
+    if (!program.contains(u'/'))
+        program = m_programDirectory.isEmpty() ? helperProgram(program) : QDir(m_programDirectory).filePath(program);
     return startDetached(program, command.arguments, command.standardInput,
                          [finished = std::move(finished)](const QByteArray& output) {
                              if (finished)

@@ -21,6 +21,12 @@ struct KernelFiles {
     QString netClassDir = QStringLiteral("/sys/class/net");
 };
 
+/**
+ * The path of the project's own helper program `name`: beside this executable where it is there (the build tree),
+ * else in the installed helper folder; the latter path even when nothing is there.
+ */
+QString helperProgram(const QString& name);
+
 /** NetworkManager on the given bus for the connection state, the kernel where NetworkManager is missing. */
 class LinuxSystem final : public System {
 public:

@@ -26,7 +26,7 @@ WINESERVER = '/usr/lib/wine/wineserver64'
 ZIP = None
 SHOTS = None
 
-PACKAGE = 'Nolvar-1.0-windows-x64'
+PACKAGE = None  # the zip's one folder, named as the zip is
 SHIPPED = {'Nolvar.exe', 'Qt6Core.dll', 'Qt6Gui.dll', 'Qt6Widgets.dll', 'libstdc++-6.dll', 'libgcc_s_seh-1.dll',
            'libwinpthread-1.dll', 'platforms/qwindows.dll', 'styles/qwindowsvistastyle.dll'}
 CLIENT = (427, 361)  # the designed client area, below the menu bar
@@ -476,5 +476,6 @@ if __name__ == '__main__':
         if not shutil.which(tool):
             sys.exit('Missing: ' + tool)
     ZIP = os.path.abspath(sys.argv[1])
+    PACKAGE = os.path.splitext(os.path.basename(ZIP))[0]
     SHOTS = os.path.abspath(sys.argv[2])
     unittest.main(argv=[sys.argv[0]] + sys.argv[3:], verbosity=2)
