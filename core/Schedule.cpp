@@ -104,11 +104,14 @@ qint64 secondsLeft(const QDateTime& deadline, const QDateTime& now)
     return std::max<qint64>(0, now.msecsTo(deadline) / 1000);
 }
 
+QString powerOffMomentText(const QDateTime& deadline, const FormatSettings& formats)
+{
+    return QStringLiteral("This PC powers off at %1").arg(timeText(deadline, false, formats));
+}
+
 QString powerOffAtText(const QDateTime& deadline, const QDateTime& now, const FormatSettings& formats)
 {
-    return QStringLiteral("This PC powers off at %1 (in %2 s)")
-        .arg(timeText(deadline, false, formats))
-        .arg(secondsLeft(deadline, now));
+    return powerOffMomentText(deadline, formats) + QStringLiteral(" (in %1 s)").arg(secondsLeft(deadline, now));
 }
 
 QString missedScheduleMessage(const QString& action, QDate date, QTime time, const QDateTime& from, const QDateTime& to,

@@ -33,6 +33,9 @@ qint64 secondsLeft(const QDateTime& deadline, const QDateTime& now);
 /** "This PC powers off at TIME (in N s)": when a pending power-off is due, for a warning that does not count. */
 QString powerOffAtText(const QDateTime& deadline, const QDateTime& now, const FormatSettings& formats);
 
+/** "This PC powers off at TIME", the moment alone, in the program's time format. */
+QString powerOffMomentText(const QDateTime& deadline, const FormatSettings& formats);
+
 /**
  * One schedule's memory between ticks. The moment its pickers name is either armed (set by the user and not yet
  * reached) or spent; only an armed moment acts, and it is spent the first time a tick reaches it, so it acts at

@@ -11,7 +11,9 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QPushButton>
 #include <QResource>
+#include <QStyleOptionButton>
 #include <QWidget>
 
 #include <optional>
@@ -143,6 +145,17 @@ void applyDesignLook(QWidget* window)
     palette.setColor(QPalette::Window, palette.color(QPalette::Button));
     window->setPalette(palette);
     window->setAutoFillBackground(true);
+}
+
+int captionWidth(const QPushButton* button)
+{
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    // The label goes inside the contents rectangle; what the style keeps around it stays the same at any width.
+    const int around =
+        option.rect.width() - button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).width();
+    return button->fontMetrics().size(Qt::TextShowMnemonic, button->text()).width() + around;
 }
 
 } // namespace forms

@@ -4,6 +4,7 @@
 #include <QIcon>
 
 class QLabel;
+class QPushButton;
 class QString;
 class QStyle;
 class QWidget;
@@ -34,6 +35,12 @@ QFont designFont(int pixelSize = 11, bool bold = false);
 
 /** A plain-text label at x, y that sizes itself to its text (Tahoma 11 px, bold when asked). */
 QLabel* makeLabel(QWidget* parent, const char* name, int x, int y, const QString& text, bool bold = false);
+
+/**
+ * The narrowest width at which `button` shows its caption whole in its own face and style: the caption's width
+ * and the style's frame and margins around the label.
+ */
+int captionWidth(const QPushButton* button);
 
 /** The look every window of this program shares: Tahoma 11 px on the button-face colour. */
 void applyDesignLook(QWidget* window);

@@ -3,6 +3,8 @@
 #include "core/Schedule.h"
 #include "forms/Look.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
@@ -13,12 +15,25 @@ namespace forms {
 namespace {
 constexpr int ClientWidth = 320;
 constexpr int ClientHeight = 116;
+
+// A plain window is a nameless panel to a screen reader; as an alert it is announced when it shows.
+QAccessibleInterface* noticeAccessible(const QString&, QObject* object)
+{
+    if (auto* notice = qobject_cast<TPowerOffNotice*>(object))
+        return new QAccessibleWidget(notice, QAccessible::AlertMessage);
+    return nullptr;
+}
 } // namespace
 
 TPowerOffNotice::TPowerOffNotice(const QString& message)
     : QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowCloseButtonHint)
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(noticeAccessible);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled)
     setObjectName(QStringLiteral("PowerOffNotice"));
     setWindowTitle(QCoreApplication::applicationName());
     applyDesignLook(this);
@@ -32,6 +47,8 @@ TPowerOffNotice::TPowerOffNotice(const QString& message)
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     btnCancel->setGeometry(16, 84, 121, 23);
     btnCancel->setDefault(true);
+    // Read with the alert; the countdown label is read when asked for, not announced every second.
+    setAccessibleDescription(message + QStringLiteral(". ") + lblHint->text());
     setFixedSize(ClientWidth, ClientHeight);
 }
 
@@ -41,8 +58,9 @@ void TPowerOffNotice::showTimeLeft(const QDateTime& deadline, const QDateTime& n
     lblTimeLeft->adjustSize();
 }
 
-void TPowerOffNotice::present()
+void TPowerOffNotice::present(const QString& moment)
 {
+    setAccessibleName(moment);
     // A Wayland client cannot raise a window the user has covered, but a window it maps anew comes on top with
     // the focus: a notice already shown is shown afresh.
     if (isVisible() && QGuiApplication::platformName().startsWith(QStringLiteral("wayland")))
@@ -50,6 +68,9 @@ void TPowerOffNotice::present()
     show();
     raise();
     activateWindow();
+    // As a message box does: each request is announced, also one that finds the notice already open.
+    QAccessibleEvent alert(this, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
 }
 
 } // namespace forms

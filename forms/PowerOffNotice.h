@@ -19,8 +19,11 @@ public:
 
     /** Shows the seconds left until `deadline` as they stand at `now`. */
     void showTimeLeft(const QDateTime& deadline, const QDateTime& now);
-    /** Shows the notice above other windows at once, or brings it back on top where it already shows. */
-    void present();
+    /**
+     * Shows the notice above other windows at once, or brings it back on top where it already shows, and has
+     * screen readers announce it as an alert named `moment` ("This PC powers off at ...").
+     */
+    void present(const QString& moment);
 
     QLabel* lblMessage;
     QLabel* lblTimeLeft;

@@ -19,6 +19,8 @@
 #include <QProxyStyle>
 #include <QPushButton>
 
+#include <tuple>
+
 using forms::makeLabel;
 using forms::TDateTimePicker;
 
@@ -168,6 +170,25 @@ void TForm1::buildLayout()
     Button3 =
         placed(new QPushButton(QStringLiteral("&Power off PC Now"), ClientArea), "Button3", PowerOffRow[2], 320, 21);
 
+    // What a screen reader says for each field: the caption a sighted user reads beside it. A caption that
+    // stands for a single field is that field's buddy, which also relates the two.
+    const std::pair<QWidget*, QString> fieldNames[] = {
+        {edtEntry, QStringLiteral("Connection Name")},
+        {edtUser, QStringLiteral("Login")},
+        {edtPass, QStringLiteral("Password")},
+        {DateTimePicker1, QStringLiteral("Disconnect time")},
+        {DateTimePicker2, QStringLiteral("Disconnect date")},
+        {DateTimePicker3, QStringLiteral("Connect time")},
+        {DateTimePicker4, QStringLiteral("Connect date")},
+        {DateTimePicker5, QStringLiteral("Power-off time")},
+        {DateTimePicker6, QStringLiteral("Power-off date")},
+    };
+    for (const auto& [field, name] : fieldNames)
+        field->setAccessibleName(name);
+    Label11->setBuddy(edtEntry);
+    Label12->setBuddy(edtUser);
+    Label13->setBuddy(edtPass);
+
     QWidget* tabOrder[] = {edtEntry,        edtUser, edtPass,         DateTimePicker3,
                            DateTimePicker4, Button1, Button3,         DateTimePicker5,
                            DateTimePicker6, Button2, DateTimePicker2, DateTimePicker1};
@@ -221,19 +242,20 @@ void TForm1::applyLocale(const QLocale& locale)
     fitPickers();
 }
 
-// Where a language's longest text does not fit a picker's designed width, the picker grows by what is missing
-// and the row's controls to its right move along; frames and window grow to hold the rows. Languages that fit
-// keep the design to the pixel.
+// Where a language's longest text does not fit a picker's designed width, or a face other than the designed one
+// does not fit a button's caption, the control grows by what is missing and the row's controls to its right move
+// along; frames and window grow to hold the rows. What fits keeps the design to the pixel.
 void TForm1::fitPickers()
 {
-    const std::array<int, 3> growth{DateTimePicker1->requiredWidth() - DisconnectRow[0].width,
-                                    DateTimePicker2->requiredWidth() - DisconnectRow[1].width, 0};
-    const std::pair<std::array<QWidget*, 3>, Row> rows[] = {
-        {{DateTimePicker1, DateTimePicker2, Button2}, DisconnectRow},
-        {{DateTimePicker3, DateTimePicker4, Button1}, ConnectRow},
-        {{DateTimePicker5, DateTimePicker6, Button3}, PowerOffRow},
+    const int timeGrowth = DateTimePicker1->requiredWidth() - DisconnectRow[0].width;
+    const int dateGrowth = DateTimePicker2->requiredWidth() - DisconnectRow[1].width;
+    const std::tuple<std::array<QWidget*, 3>, Row, QPushButton*> rows[] = {
+        {{DateTimePicker1, DateTimePicker2, Button2}, DisconnectRow, Button2},
+        {{DateTimePicker3, DateTimePicker4, Button1}, ConnectRow, Button1},
+        {{DateTimePicker5, DateTimePicker6, Button3}, PowerOffRow, Button3},
     };
-    for (const auto& [controls, designed] : rows) {
+    for (const auto& [controls, designed, button] : rows) {
+        const std::array<int, 3> growth{timeGrowth, dateGrowth, forms::captionWidth(button) - designed[2].width};
         const Row row = core::widenRow(designed, growth);
         for (std::size_t i = 0; i < controls.size(); ++i)
             controls[i]->setGeometry(row[i].x, controls[i]->y(), row[i].width, controls[i]->height());
@@ -381,7 +403,7 @@ void TForm1::showPowerOffNotice(const QDateTime& now)
         connect(PowerOffNotice->btnCancel, &QPushButton::clicked, this, &TForm1::CancelPowerOffClick);
     }
     PowerOffNotice->showTimeLeft(*m_powerOffDeadline, now);
-    PowerOffNotice->present();
+    PowerOffNotice->present(core::powerOffMomentText(*m_powerOffDeadline, m_formats));
     // The desktop's own warning too, where it has one: it reaches the user when the notice cannot come on top.
     const QPointer<TForm1> self(this);
     m_system.showPowerOffWarning(core::powerOffAtText(*m_powerOffDeadline, now, m_formats), PowerOffMessage, [self] {

@@ -27,15 +27,15 @@ std::unique_ptr<System> createSystem()
 
 namespace nix {
 
-QString helperProgram(const QString& name)
+QString helperProgram(const QString& name, const QString& programDirectory)
 {
-    // Beside this executable in the build tree; once installed, in the private helper folder, found relative to
-    // this executable so that an installation under any prefix finds its own helper.
-    const QDir programDirectory(QCoreApplication::applicationDirPath());
-    const QString beside = programDirectory.filePath(name);
+    // Beside the program in the build tree; once installed, in the private helper folder, found relative to the
+    // program so that an installation under any prefix finds its own helper.
+    const QDir directory(programDirectory);
+    const QString beside = directory.filePath(name);
     if (QFile::exists(beside))
         return beside;
-    return QDir::cleanPath(programDirectory.filePath(QStringLiteral(NOLVAR_HELPER_DIRECTORY "/") + name));
+    return QDir::cleanPath(directory.filePath(QStringLiteral(NOLVAR_HELPER_DIRECTORY "/") + name));
 }
 
 namespace {
@@ -183,7 +183,8 @@ QString LinuxSystem::launch(const core::DialCommand& command, QWindow*, DialFini
     // A bare name is one of the project's own programs; never looked up on PATH.
     QString program = command.program;
     if (!program.contains(u'/'))
-        program = m_programDirectory.isEmpty() ? helperProgram(program) : QDir(m_programDirectory).filePath(program);
+        program = m_programDirectory.isEmpty() ? helperProgram(program, QCoreApplication::applicationDirPath())
+                                               : QDir(m_programDirectory).filePath(program);
     return startDetached(program, command.arguments, command.standardInput,
                          [finished = std::move(finished)](const QByteArray& output) {
                              if (finished)

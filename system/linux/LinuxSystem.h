@@ -22,10 +22,10 @@ struct KernelFiles {
 };
 
 /**
- * The path of the project's own helper program `name`: beside this executable where it is there (the build tree),
- * else in the installed helper folder; the latter path even when nothing is there.
+ * The path of the project's own helper program `name` for the program in `programDirectory`: beside it where it is
+ * there (the build tree), else in the installed helper folder, even when nothing is there.
  */
-QString helperProgram(const QString& name);
+QString helperProgram(const QString& name, const QString& programDirectory);
 
 /** NetworkManager on the given bus for the connection state, the kernel where NetworkManager is missing. */
 class LinuxSystem final : public System {

@@ -10,9 +10,13 @@ connection for it in one call, AddProfile, which makes an inactive profile, and
 ReceivedSecrets, what the agent answered.
 
 Parameters: "RefuseSecrets" makes every activation ask the agent a second time
-for new secrets, as NetworkManager does when the first ones failed.
+for new secrets, as NetworkManager does when the first ones failed;
+"StallActivation" leaves every activation activating for ever, as a VPN whose
+server does not answer; "SlowDeactivate", a file path, makes DeactivateConnection
+create that file and then hang, so a test can stop the mock mid-call.
 '''
 
+import time
 import uuid
 
 import dbus
@@ -36,7 +40,7 @@ _NO_SECRETS = 9
 # NMSecretAgentGetSecretsFlags
 _ALLOW_INTERACTION, _REQUEST_NEW = 0x1, 0x2
 
-_state = {'agents': [], 'received': [], 'refuse': False}
+_state = {'agents': [], 'received': [], 'refuse': False, 'stall': False, 'slow_deactivate': ''}
 
 
 class AgentManager(dbus.service.Object):
@@ -106,6 +110,9 @@ def _ask_secrets(agent, profile_path, active_path, flags):
 def _activate(manager, profile_path, device, specific_object):
     '''Activates as the stock template does; with an agent registered, only once it has given the secrets.'''
     active_path = stock.activate_connection(manager, profile_path, device, specific_object)
+    if _state['stall']:
+        dbusmock.get_object(active_path).Set(ACTIVE_CONNECTION_IFACE, 'State', dbus.UInt32(_ACTIVATING))
+        return active_path
     if _state['agents']:
         dbusmock.get_object(active_path).Set(ACTIVE_CONNECTION_IFACE, 'State', dbus.UInt32(_ACTIVATING))
         GLib.idle_add(_ask_secrets, _state['agents'][-1], str(profile_path), str(active_path), _ALLOW_INTERACTION)
@@ -121,6 +128,10 @@ def _update2(profile, settings, _flags, _args):
 
 def _deactivate(manager, path):
     '''Reports the deactivated state (4) on the active connection, then drops it, as NetworkManager does.'''
+    if _state['slow_deactivate']:
+        with open(_state['slow_deactivate'], 'w', encoding='utf-8'):
+            pass
+        time.sleep(60)
     active = manager.Get(MANAGER_IFACE, 'ActiveConnections')
     if path not in active:
         raise dbus.exceptions.DBusException('Not active: ' + path,
@@ -149,6 +160,8 @@ def load(mock, parameters):
     manager.AddMethod(MANAGER_IFACE, 'DeactivateConnection', 'o', '', _deactivate)
     manager.AddMethod(MANAGER_IFACE, 'ActivateConnection', 'ooo', 'o', _activate)
     _state['refuse'] = bool(parameters.get('RefuseSecrets'))
+    _state['stall'] = bool(parameters.get('StallActivation'))
+    _state['slow_deactivate'] = str(parameters.get('SlowDeactivate', ''))
     AgentManager(mock.bus_name, AGENT_MANAGER_OBJ)
 
 

@@ -48,6 +48,8 @@ private slots:
     void resultLine();
     void cannotStart_data();
     void cannotStart();
+    void helperFolder_data();
+    void helperFolder();
 };
 
 void TestLauncher::passwordNeverOnACommandLineOrEnvironment()
@@ -150,6 +152,26 @@ void TestLauncher::cannotStart()
     QVERIFY(!QFile::exists(dir.filePath("args")));
     QTest::qWait(100);
     QVERIFY(!reported);
+}
+
+void TestLauncher::helperFolder_data()
+{
+    QTest::addColumn<bool>("besideProgram");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("build tree: beside the program") << true << "usr/bin/nolvar-dial";
+    QTest::newRow("installed: the private helper folder") << false << "usr/libexec/nolvar/nolvar-dial";
+}
+
+void TestLauncher::helperFolder()
+{
+    QFETCH(bool, besideProgram);
+    QFETCH(QString, expected);
+
+    QTemporaryDir root;
+    QVERIFY(QDir(root.path()).mkpath("usr/bin"));
+    if (besideProgram)
+        writeProgram(root.filePath("usr/bin/nolvar-dial"), RecordingDialer, QFile::ReadOwner | QFile::ExeOwner);
+    QCOMPARE(os::nix::helperProgram("nolvar-dial", root.filePath("usr/bin")), root.filePath(expected));
 }
 
 QTEST_GUILESS_MAIN(TestLauncher)

@@ -171,7 +171,7 @@ address1=198.51.100.2/24,198.51.100.1
 [ipv6]
 method=disabled
 EOF
-vpn_profile() { # vpn_profile NAME: a profile as the desktop's settings make it, with a placeholder login
+vpn_profile() { # vpn_profile NAME [PORT]: a profile as the desktop's settings make it, with a placeholder login
     cat >"$work/nm/connections/$1.nmconnection" <<EOF
 [connection]
 id=$1
@@ -182,6 +182,7 @@ autoconnect=false
 service-type=org.freedesktop.NetworkManager.openvpn
 connection-type=password
 remote=198.51.100.1
+${2:+port=$2}
 ca=$work/ca.crt
 remote-cert-tls=server
 username=placeholder
@@ -196,12 +197,15 @@ method=disabled
 EOF
 }
 vpn_profile "My VPN"
+# Nothing listens on this port: the client keeps trying, so a dial to it stays under way.
+vpn_profile "Silent VPN" 1195
 chmod 600 "$work/nm/connections/"*
 
 # ip netns exec gives NetworkManager a mount namespace of its own: /run and its state folders are private
 # there, and a read-only /sys keeps it from waiting for udev, which does not run here. The private bus also
 # answers at the system bus's usual place there, for the VPN helpers that openvpn starts with a bare
 # environment.
+start_networkmanager() { # sets nm_pid
 ip netns exec "$nm_ns" sh -c '
     mount -t tmpfs nolvar-run /run &&
     mkdir -p /run/NetworkManager /run/dbus &&
@@ -211,8 +215,11 @@ ip netns exec "$nm_ns" sh -c '
     mount -o remount,ro /sys &&
     exec NetworkManager --no-daemon --debug --config="$1/nm/NetworkManager.conf" \
         --config-dir="$1/nm/conf.d" --system-config-dir="$1/nm/system.d" --intern-config="$1/nm/intern.conf" \
-        --state-file="$1/nm/state" --pid-file="$1/nm/pid"' nm "$work" >"$work/nm.log" 2>&1 &
-pids+=($!)
+        --state-file="$1/nm/state" --pid-file="$1/nm/pid"' nm "$work" >>"$work/nm.log" 2>&1 &
+nm_pid=$!
+pids+=("$nm_pid")
+}
+start_networkmanager
 
 active() { nmcli -t -f NAME,STATE connection show --active 2>/dev/null; }
 wired_up() { active | grep -qx 'Wired:activated'; }
@@ -262,6 +269,31 @@ check "the VPN is not up after the refusal" bash -c "! nmcli -t -f NAME connecti
 run_dial 'x' connect -- "No such VPN" "anna maria"
 check "an unknown name gives exit 4 ($status: $output)" \
     test "$status" -eq 4 -a "$output" = 'error: there is no connection named "No such VPN"'
+
+# 5. NetworkManager stops mid-dial (as a package upgrade restarts it): the dialer says so at once, and once it is
+#    back a dial works again.
+printf '%s' 's3cr et #1\' | timeout 120 "$dial" connect -- "Silent VPN" "anna maria" >"$work/silent.out" \
+    2>"$work/dial.err" &
+silent=$!
+sleep 4
+check "the dial to a silent server is still under way after 4 s" kill -0 "$silent"
+kill -TERM "$nm_pid"
+stopped_at=$SECONDS
+wait "$silent"
+status=$?
+took=$((SECONDS - stopped_at))
+output=$(cat "$work/silent.out")
+check "NetworkManager stopped mid-dial: exit 8 and a true text ($status: $output)" \
+    test "$status" -eq 8 -a "$output" = "error: NetworkManager stopped while connecting: nothing was connected."
+check "the dialer ended within 10 s of NetworkManager's stop (took ${took} s)" test "$took" -le 10
+for _ in $(seq 50); do kill -0 "$nm_pid" 2>/dev/null || break; sleep 0.1; done
+start_networkmanager
+for _ in $(seq 100); do wired_up && break; sleep 0.2; done
+check "NetworkManager is back with the wired profile" wired_up
+run_dial 's3cr et #1\' connect -- "My VPN" "anna maria"
+check "with NetworkManager back, a dial with the right password succeeds ($status: $output)" \
+    test "$status" -eq 0 -a "$output" = ok
+run_dial '' disconnect
 
 # Nothing outside the namespaces changed.
 check "the machine's own links are as they were" test "$(ip -o link show | awk -F': ' '{print $2}' | sort)" = \

@@ -6,7 +6,10 @@
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <fcntl.h>
@@ -58,6 +61,9 @@ private slots:
     void disconnectHangsUpDialledConnectionsOnly();
     void disconnectWithNothingDialled();
     void resultGoesToAPipeWhoseReaderIsGone();
+    void networkManagerStopsMidway_data();
+    void networkManagerStopsMidway();
+    void stalledActivationIsCancelled();
 
 private:
     void startNetworkManager(const QString& parameters = {});
@@ -316,6 +322,62 @@ void TestNolvarDial::resultGoesToAPipeWhoseReaderIsGone()
     QCOMPARE(::waitpid(child, &status, 0), child);
     QVERIFY2(WIFEXITED(status), "ended by a signal");
     QCOMPARE(WEXITSTATUS(status), 3); // NetworkManager is not running on this bus
+}
+
+void TestNolvarDial::networkManagerStopsMidway_data()
+{
+    QTest::addColumn<QString>("stage");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("while connecting") << "connect" << QStringList{"connect", "--", "Work VPN"}
+                                      << "NetworkManager stopped while connecting: nothing was connected.";
+    QTest::newRow("while hanging up") << "hang up" << QStringList{"disconnect"}
+                                      << "NetworkManager stopped while hanging up.";
+}
+
+void TestNolvarDial::networkManagerStopsMidway()
+{
+    QFETCH(QString, stage);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, reason);
+
+    // The mock keeps the dial activating, or hangs inside DeactivateConnection, until it is stopped.
+    QTemporaryDir dir;
+    const QString hangingUp = dir.filePath("deactivating");
+    startNetworkManager(stage == "connect" ? QStringLiteral("{\"StallActivation\": true}")
+                                           : QStringLiteral("{\"SlowDeactivate\": \"%1\"}").arg(hangingUp));
+    addProfile("Work VPN", "vpn", vpnSettings(OpenVpn, {}));
+    addActive("Home DSL", "pppoe");
+
+    QProcess dialer;
+    dialer.start(QStringLiteral(NOLVAR_DIAL), arguments);
+    dialer.closeWriteChannel();
+    if (stage == "connect")
+        QTRY_VERIFY_WITH_TIMEOUT(!calledWith(NMPath, "ActivateConnection", 0).isEmpty(), 10000);
+    else
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(hangingUp), 10000);
+    QVERIFY2(dialer.state() == QProcess::Running, "the dialer ended before NetworkManager stopped");
+
+    m_nm->stop();
+    // Well before the 30 s after which a stalled dial is given up.
+    QVERIFY2(dialer.waitForFinished(15000), "the dialer did not notice that NetworkManager stopped");
+    QCOMPARE(dialer.exitCode(), 8);
+    QCOMPARE(QString::fromUtf8(dialer.readAllStandardOutput()), "error: " + reason + "\n");
+    QCOMPARE(QString::fromUtf8(dialer.readAllStandardError()).trimmed(), "nolvar-dial: " + reason);
+}
+
+void TestNolvarDial::stalledActivationIsCancelled()
+{
+    // NetworkManager is there but never finishes: after 30 s without progress the attempt is cancelled.
+    startNetworkManager(QStringLiteral("{\"StallActivation\": true}"));
+    addProfile("Work VPN", "vpn", vpnSettings(OpenVpn, {}));
+    const Result result = run({"connect", "--", "Work VPN"});
+    QCOMPARE(result.exitCode, 6);
+    QCOMPARE(result.output, "error: connecting did not finish within 30 s; the attempt was cancelled\n");
+    const QStringList activated = calledWith(NMPath, "ActivateConnection", 0);
+    QCOMPARE(activated.size(), 1);
+    QCOMPARE(calledWith(NMPath, "DeactivateConnection", 0).size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestNolvarDial)

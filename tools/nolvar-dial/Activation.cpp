@@ -39,6 +39,11 @@ Activation::Activation(QDBusConnection bus, Profile profile, const QString& pass
     m_stall.setSingleShot(true);
     m_stall.setInterval(StallTimeoutMs);
     connect(&m_stall, &QTimer::timeout, this, &Activation::stalled);
+    // NetworkManager stopped or restarted (a package upgrade) mid-dial sends no further signal for this activation.
+    m_networkManager.setConnection(m_bus);
+    m_networkManager.setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
+    m_networkManager.addWatchedService(NMService);
+    connect(&m_networkManager, &QDBusServiceWatcher::serviceUnregistered, this, &Activation::networkManagerStopped);
 }
 
 Activation::~Activation()
@@ -74,6 +79,7 @@ bool Activation::start(QString& failure)
                       SLOT(pluginFailed(uint)));
     }
     QDBusMessage activate = QDBusMessage::createMethodCall(NMService, NMPath, NMInterface, "ActivateConnection");
+    activate.setAutoStartService(false);
     activate << QVariant::fromValue(QDBusObjectPath(m_profile.path)) << QVariant::fromValue(QDBusObjectPath("/"))
              << QVariant::fromValue(QDBusObjectPath("/"));
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(activate, ToolCallTimeoutMs), this);
@@ -87,7 +93,10 @@ void Activation::activationStarted(QDBusPendingCallWatcher* watcher)
     const QDBusPendingReply<QDBusObjectPath> reply = *watcher;
     watcher->deleteLater();
     if (reply.isError()) {
-        end(Refused, QStringLiteral("NetworkManager refused to connect: %1").arg(reply.error().message()));
+        if (!networkManagerRunning(m_bus))
+            networkManagerStopped();
+        else
+            end(Refused, QStringLiteral("NetworkManager refused to connect: %1").arg(reply.error().message()));
         return;
     }
     m_active = reply.value().path();
@@ -127,12 +136,23 @@ void Activation::vpnStateChanged(uint state, uint reason)
 
 void Activation::stalled()
 {
-    if (!m_active.isEmpty())
-        call(m_bus, NMPath, NMInterface, "DeactivateConnection", {QVariant::fromValue(QDBusObjectPath(m_active))});
-    if (m_loginRefused)
+    bool cancelled = false;
+    if (!m_active.isEmpty()) {
+        const QDBusMessage reply =
+            call(m_bus, NMPath, NMInterface, "DeactivateConnection", {QVariant::fromValue(QDBusObjectPath(m_active))});
+        cancelled = reply.type() != QDBusMessage::ErrorMessage;
+    }
+    if (m_loginRefused) {
         end(LoginRefused, LoginRefusedText);
-    else
-        end(Refused, QStringLiteral("connecting stalled, so it was stopped"));
+        return;
+    }
+    const QString text = QStringLiteral("connecting did not finish within %1 s").arg(StallTimeoutMs / 1000);
+    end(Refused, cancelled ? text + QStringLiteral("; the attempt was cancelled") : text);
+}
+
+void Activation::networkManagerStopped()
+{
+    end(NetworkManagerStopped, StoppedWhileConnectingText);
 }
 
 void Activation::failed(uint reason)

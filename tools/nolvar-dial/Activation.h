@@ -6,6 +6,7 @@
 #include "SecretAgent.h"
 
 #include <QDBusPendingCallWatcher>
+#include <QDBusServiceWatcher>
 #include <QObject>
 #include <QTimer>
 
@@ -34,6 +35,7 @@ private slots:
     void pluginFailed(uint failure);
     void vpnStateChanged(uint state, uint reason);
     void stalled();
+    void networkManagerStopped();
 
 private:
     void failed(uint reason);
@@ -44,6 +46,7 @@ private:
     std::unique_ptr<SecretAgent> m_agent;
     QString m_active;
     QTimer m_stall;
+    QDBusServiceWatcher m_networkManager;
     bool m_loginRefused = false;
     uint m_vpnReason = 0;
     int m_result = -1;

@@ -1,6 +1,7 @@
 #include "HangUp.h"
 
 #include "Profiles.h"
+#include "Reasons.h"
 #include "Result.h"
 
 #include <QDBusObjectPath>
@@ -36,6 +37,9 @@ int hangUp()
         if (isDialled(bus, properties(bus, path.path(), NMActiveInterface)))
             dialled << path.path();
     }
+    // Each call fails at once when NetworkManager stops meanwhile; what it could not answer is no refusal.
+    if (!networkManagerRunning(bus))
+        return finish(NetworkManagerStopped, StoppedWhileHangingUpText);
     if (dialled.isEmpty())
         return finish(NoSuchConnection, QStringLiteral("nothing to hang up"));
     QStringList refusals;
@@ -45,6 +49,8 @@ int hangUp()
         if (reply.type() == QDBusMessage::ErrorMessage)
             refusals << reply.errorMessage();
     }
+    if (!refusals.isEmpty() && !networkManagerRunning(bus))
+        return finish(NetworkManagerStopped, StoppedWhileHangingUpText);
     if (!refusals.isEmpty())
         return finish(Refused, QStringLiteral("NetworkManager did not hang up: %1").arg(refusals.join("; ")));
     return finish(Success);

@@ -11,6 +11,8 @@ QDBusMessage call(const QDBusConnection& bus, const QString& path, const QString
 {
     QDBusMessage message = QDBusMessage::createMethodCall(NMService, path, iface, method);
     message.setArguments(arguments);
+    // A NetworkManager that has stopped is reported, never started again by the bus as a side effect.
+    message.setAutoStartService(false);
     return bus.call(message, QDBus::Block, ToolCallTimeoutMs);
 }
 

@@ -9,6 +9,9 @@ namespace dial {
 constexpr uint LoginFailed = 10;
 
 inline const QString LoginRefusedText = QStringLiteral("the login or password was refused");
+inline const QString StoppedWhileConnectingText =
+    QStringLiteral("NetworkManager stopped while connecting: nothing was connected.");
+inline const QString StoppedWhileHangingUpText = QStringLiteral("NetworkManager stopped while hanging up.");
 
 /** The reason NetworkManager gave, in words. */
 QString reasonText(uint reason);

@@ -13,6 +13,7 @@ enum Exit {
     NoSuchConnection = 4,
     Refused = 6,
     LoginRefused = 7,
+    NetworkManagerStopped = 8,
 };
 
 /**
