@@ -227,6 +227,16 @@ class Node:
         return str(self._get(ACCESSIBLE, 'Name'))
 
     @property
+    def description(self):
+        return str(self._get(ACCESSIBLE, 'Description'))
+
+    def relations(self, kind):
+        '''The paths of the objects this one has the relation `kind` ('labelled by', 'label for') with.'''
+        kinds = {'label for': 1, 'labelled by': 2}
+        return [str(path) for relation, targets in self._object.GetRelationSet(dbus_interface=ACCESSIBLE)
+                if int(relation) == kinds[kind] for _owner, path in targets]
+
+    @property
     def role(self):
         return str(self._object.GetRoleName(dbus_interface=ACCESSIBLE))
 

@@ -99,14 +99,14 @@ class WaylandTest(unittest.TestCase):
     def notice(self, timeout=10):
         def shown():
             for window in self.program.windows():
-                if window.name == BOX_TITLE and any(n.role == 'push button' and n.name == NOTICE_CANCEL
-                                                    for n in window.descendants()):
+                if window.role == 'alert message' and any(
+                        n.role == 'push button' and n.name == NOTICE_CANCEL for n in window.descendants()):
                     return window
             return None
         return d.wait_for(shown, timeout, 'the power-off notice')
 
     def notice_gone(self):
-        d.wait_for(lambda: BOX_TITLE not in [x.name for x in self.program.windows()], 5, 'the notice to close')
+        d.wait_for(lambda: 'alert message' not in [x.role for x in self.program.windows()], 5, 'the notice to close')
 
     def wait_focus(self, title, what):
         d.wait_for(lambda: self.desktop.focused() == [title], 10, what)

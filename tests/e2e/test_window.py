@@ -146,7 +146,7 @@ class WindowTest(unittest.TestCase):
         '''The power-off notice once it shows: the window and the texts of its labels.'''
         def shown():
             for window in self.program.windows():
-                if window.name == BOX_TITLE and self.is_notice(window):
+                if window.role == 'alert message' and self.is_notice(window):
                     return window
             return None
         return d.wait_for(shown, timeout, 'the power-off notice')
@@ -206,6 +206,21 @@ class WindowTest(unittest.TestCase):
         moments = [clock_moment(t) for t in seen]
         self.assertGreaterEqual(len(moments), 3, seen)
         self.assertEqual([b - a for a, b in zip(moments, moments[1:])], [1] * (len(moments) - 1), seen)
+
+    def test_a_screen_reader_says_which_field_each_is(self):
+        main = self.start()
+        fields = {n.name: n.role for n in main.descendants() if n.role in ('text', 'spin box')}
+        self.assertEqual(fields, {
+            'Connection Name': 'text', 'Login': 'text', 'Password': 'text',
+            'Disconnect time': 'spin box', 'Disconnect date': 'spin box', 'Connect time': 'spin box',
+            'Connect date': 'spin box', 'Power-off time': 'spin box', 'Power-off date': 'spin box'})
+        # The caption beside an edit labels it, and the edit is labelled by it.
+        for caption in ('Connection Name', 'Login', 'Password'):
+            label = main.find('label', caption)
+            edit = main.after('label', caption)
+            self.assertEqual(edit.name, caption)
+            self.assertIn(edit.path, label.relations('label for'))
+            self.assertIn(label.path, edit.relations('labelled by'))
 
     def schedule_rows(self, main):
         '''Each schedule's time picker, date picker and button, as a screen reader lists them.'''
@@ -310,9 +325,12 @@ class WindowTest(unittest.TestCase):
         self.assertEqual(login.calls('SetWallMessage'), [['you have to shutdown', True]])
         self.assertEqual(login.calls('PowerOff') + login.calls('Reboot'), [])
 
-        # The warning shows at once, with the message, the time left and the way out.
+        # The warning shows at once, with the message, the time left and the way out; a screen reader meets it as
+        # an alert that names the moment and says the message.
         notice = self.notice(timeout=2)
         self.assertLess(time.time() - clicked, 3)
+        self.assertRegex(notice.name, r'^This PC powers off at \d\d:\d\d:\d\d$')
+        self.assertIn('you have to shutdown', notice.description)
         labels = [n.name for n in notice.descendants() if n.role == 'label']
         self.assertIn('you have to shutdown', labels)
         first_left = self.seconds_left(notice)

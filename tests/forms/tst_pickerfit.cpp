@@ -1,4 +1,5 @@
 // The date and time pickers show their whole text in every language, and the design stays where it fits.
+#include "LayoutChecks.h"
 #include "Program.h"
 
 #include "forms/Look.h"
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QTest>
 
+using testing::checkRowsAndFrames;
 using testing::Program;
 
 namespace {
@@ -67,14 +69,6 @@ QList<std::pair<QWidget*, QRect>> design(const TForm1& f)
             {f.DateTimePicker5, {144, 320, 73, 21}}, {f.DateTimePicker6, {223, 320, 82, 21}},
             {f.Button3, {311, 320, 97, 21}},         {f.TabControl2, {8, 40, 409, 126}},
             {f.TabControl1, {8, 163, 409, 126}},     {f.ClientArea, {0, f.ClientArea->y(), 427, 361}}};
-}
-
-// The controls that share a line, left to right as designed.
-QList<QList<QWidget*>> rows(const TForm1& f)
-{
-    return {{f.Label7, f.DateTimePicker1, f.DateTimePicker2, f.Button2},
-            {f.Label8, f.DateTimePicker3, f.DateTimePicker4, f.Button1},
-            {f.DateTimePicker5, f.DateTimePicker6, f.Button3}};
 }
 
 // The locale, among all Qt knows, whose widest time (or date) picker text is the widest of all.
@@ -197,17 +191,7 @@ void TestPickerFit::checkFits(TForm1& form, const QLocale& locale)
         // The field lies beside the button, inside the picker.
         QVERIFY(picker->rect().contains(field->geometry()));
     }
-    for (const QList<QWidget*>& row : rows(form)) {
-        for (qsizetype i = 1; i < row.size(); ++i)
-            QVERIFY2(row[i - 1]->geometry().right() < row[i]->geometry().left(),
-                     qPrintable(row[i - 1]->objectName() + " overlaps " + row[i]->objectName()));
-    }
-    for (QFrame* frame : {form.TabControl1, form.TabControl2}) {
-        for (QWidget* child : frame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            QVERIFY2(frame->contentsRect().contains(child->geometry()), qPrintable(child->objectName()));
-    }
-    for (QWidget* child : form.ClientArea->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        QVERIFY2(form.ClientArea->rect().contains(child->geometry()), qPrintable(child->objectName()));
+    checkRowsAndFrames(form);
 }
 
 QTEST_MAIN(TestPickerFit)

@@ -5,6 +5,7 @@
 #include "forms/Dialogs.h"
 #include "forms/PowerOffNotice.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -67,6 +68,7 @@ private slots:
     void desktopWarningFollowsEachRequest();
     void desktopWarningGoesWithThePowerOff_data();
     void desktopWarningGoesWithThePowerOff();
+    void screenReadersMeetAnAlertNamedByTheMoment();
 };
 
 void TestPowerOffNotice::opensOnAcceptedRequest_data()
@@ -343,6 +345,30 @@ void TestPowerOffNotice::desktopWarningGoesWithThePowerOff()
     tickAt(p, Start.addSecs(2));
     QCOMPARE(p.system.warningShows, !goes);
     QCOMPARE(p.system.warningCloses, goes ? 1 : 0);
+}
+
+void TestPowerOffNotice::screenReadersMeetAnAlertNamedByTheMoment()
+{
+    Program p;
+    p.clock.set(Start.addSecs(10));
+    p.form.Button3->click();
+    forms::TPowerOffNotice* notice = p.form.PowerOffNotice;
+    QVERIFY(notice);
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(notice);
+    QVERIFY(read);
+    QCOMPARE(read->role(), QAccessible::AlertMessage);
+    // Named by the moment, not the countdown, so the name stands still while the seconds run.
+    const QString name = read->text(QAccessible::Name);
+    QVERIFY2(name.startsWith("This PC powers off at ") && name.contains("14:05:47"), qPrintable(name));
+    QVERIFY2(read->text(QAccessible::Description).contains(Notice), qPrintable(read->text(QAccessible::Description)));
+    tickAt(p, Start.addSecs(12));
+    QCOMPARE(read->text(QAccessible::Name), name);
+
+    // A second request brings the same notice back, still an alert.
+    p.clock.set(Start.addSecs(14));
+    p.form.Button3->click();
+    QCOMPARE(noticesOnScreen(), 1);
+    QCOMPARE(QAccessible::queryAccessibleInterface(p.form.PowerOffNotice)->role(), QAccessible::AlertMessage);
 }
 
 QTEST_MAIN(TestPowerOffNotice)

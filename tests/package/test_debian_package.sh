@@ -107,6 +107,8 @@ in_root apt-get install -y -qq xvfb xdotool >"$work/tools.log" 2>&1 || {
     fail "installing Xvfb into the root failed"
 }
 file_list >"$work/before"
+packages() { in_root dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' | awk '$1 ~ /^.i/ {print $2}' | sort; }
+packages >"$work/packages-before"
 
 say "apt-get install ./$(basename "$deb")"
 cp "$deb" "$root/tmp/"
@@ -162,12 +164,24 @@ sleep 0.5
 say "apt-get purge nolvar; apt-get autoremove --purge"
 in_root apt-get purge -y nolvar >"$work/purge.log" 2>&1 || fail "apt-get purge failed: $(tail -n 5 "$work/purge.log")"
 in_root apt-get autoremove --purge -y >>"$work/purge.log" 2>&1 || fail "autoremove failed"
-file_list >"$work/after"
-
+in_root dpkg-query -W -f='${db:Status-Abbrev}' nolvar 2>/dev/null | grep -q '^.[^n]' && fail "nolvar is still known to dpkg"
 # No file of the package stays (its folders may, where something else owns them too).
 while read -r path; do
     [ -e "$root$path" ] && [ ! -d "$root$path" ] && fail "$path stays after the purge"
 done <"$work/package-files"
+
+# apt keeps what a package that was there before recommends (apt itself recommends ca-certificates, for one),
+# even when only this install brought it in. Those stay by apt's policy, not for this package: they are named,
+# then purged, so that the comparison below sees every other file that was left behind.
+stayed=$(comm -13 "$work/packages-before" <(packages) | tr '\n' ' ')
+if [ -n "$stayed" ]; then
+    say "kept by apt for packages that were there before: $stayed"
+    # shellcheck disable=SC2086 # one word a package
+    in_root apt-get purge -y $stayed >>"$work/purge.log" 2>&1 || fail "purging what apt kept failed"
+    left=$(comm -13 "$work/packages-before" <(packages) | tr '\n' ' ')
+    [ -z "$left" ] || fail "packages the install brought stay installed: $left"
+fi
+file_list >"$work/after"
 # Nothing else stays either, but for what the dependencies' own scripts make and do not take back.
 dependency_leftovers='^\./etc/(machine-id|shadow-|gshadow-|mtab)$|^\./var/lib/private$'
 leftovers=$(comm -13 "$work/before" "$work/after" | grep -Ev "$dependency_leftovers" || true)

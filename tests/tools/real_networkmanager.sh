@@ -202,13 +202,14 @@ vpn_profile "Silent VPN" 1195
 chmod 600 "$work/nm/connections/"*
 
 # ip netns exec gives NetworkManager a mount namespace of its own: /run and its state folders are private
-# there, and a read-only /sys keeps it from waiting for udev, which does not run here. The private bus also
+# there (its runtime folder outlives one run of it, as /run does a restart of the service), and a read-only /sys keeps it from waiting for udev, which does not run here. The private bus also
 # answers at the system bus's usual place there, for the VPN helpers that openvpn starts with a bare
 # environment.
 start_networkmanager() { # sets nm_pid
 ip netns exec "$nm_ns" sh -c '
     mount -t tmpfs nolvar-run /run &&
     mkdir -p /run/NetworkManager /run/dbus &&
+    mount --bind "$1/nm/run" /run/NetworkManager &&
     touch /run/dbus/system_bus_socket &&
     mount --bind "$1/bus" /run/dbus/system_bus_socket &&
     mount --bind "$1/nm/lib" /var/lib/NetworkManager &&

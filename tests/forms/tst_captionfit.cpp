@@ -1,0 +1,56 @@
+// Without the faces the window is designed with, every button still shows its whole caption: a button grows
+// where the face at hand needs it, and the frames and the window hold the rows. Run with Wine's font folder
+// hidden, so a close sans-serif stands in for Tahoma.
+#include "LayoutChecks.h"
+#include "Program.h"
+
+#include "forms/Look.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QStyleOptionButton>
+#include <QTest>
+
+using testing::checkRowsAndFrames;
+using testing::Program;
+
+class TestCaptionFit : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void captionsShowWholeInAStandInFace();
+};
+
+void TestCaptionFit::initTestCase()
+{
+    forms::loadDesignFonts();
+    QApplication::setFont(forms::designFont());
+    QVERIFY2(!QFontDatabase::families().contains(QStringLiteral("Tahoma")),
+             "the design face must be hidden for this test (a private mount over /usr/share/wine/fonts)");
+}
+
+void TestCaptionFit::captionsShowWholeInAStandInFace()
+{
+    Program p;
+    p.form.show();
+    QApplication::processEvents();
+    int widest = 0;
+    for (QPushButton* button : {p.form.Button1, p.form.Button2, p.form.Button3}) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        const QRect contents = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+        const int caption = button->fontMetrics().size(Qt::TextShowMnemonic, button->text()).width();
+        QVERIFY2(caption <= contents.width(), qPrintable(QStringLiteral("%1 (\"%2\", %3 px) in %4 px")
+                                                             .arg(button->objectName(), button->text())
+                                                             .arg(caption)
+                                                             .arg(contents.width())));
+        widest = std::max(widest, button->width());
+    }
+    // The stand-in face is wider than the design's 97 px allow for some caption: this case is what is tested.
+    QVERIFY2(widest > 97, "no button needed to grow in the stand-in face");
+    checkRowsAndFrames(p.form);
+}
+
+QTEST_MAIN(TestCaptionFit)
+#include "tst_captionfit.moc"
