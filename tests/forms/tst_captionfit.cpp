@@ -7,6 +7,7 @@
 #include "forms/Look.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFontDatabase>
 #include <QStyleOptionButton>
 #include <QTest>
@@ -50,6 +51,8 @@ void TestCaptionFit::captionsShowWholeInAStandInFace()
     // The stand-in face is wider than the design's 97 px allow for some caption: this case is what is tested.
     QVERIFY2(widest > 97, "no button needed to grow in the stand-in face");
     checkRowsAndFrames(p.form);
+    QDir().mkpath(QStringLiteral(NOLVAR_SCREENSHOT_DIR));
+    p.form.grab().save(QStringLiteral(NOLVAR_SCREENSHOT_DIR "/window-without-design-faces.png"));
 }
 
 QTEST_MAIN(TestCaptionFit)

@@ -1,0 +1,200 @@
+#!/usr/bin/python3
+'''The Windows installer as an administrator uses it, under Wine in a fresh prefix: a silent install, what it puts
+where, the installed program started from Program Files, an upgrade in place by a newer build, the older one
+refused over it, and an uninstall that leaves nothing of it.
+
+usage: test_installer.py MSI FOLDER SCREENSHOT_FOLDER [unittest arguments]
+  MSI     the installer ./package built
+  FOLDER  the program's folder it was built from (build-windows.sh), from which the test builds a newer version
+'''
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.abspath(os.path.join(HERE, '..', '..', '..'))
+sys.path.insert(0, os.path.join(HERE, '..', 'program'))
+from test_program import WINE, WINESERVER, Desktop  # noqa: E402
+
+MSI = None
+FOLDER = None
+SHOTS = None
+
+UNINSTALL = r'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
+DOWNGRADE_TEXT = 'A newer version of Nolvar is already installed.'
+
+
+def msi_property(msi, name):
+    table = subprocess.run(['msiinfo', 'export', msi, 'Property'], check=True, stdout=subprocess.PIPE,
+                           text=True).stdout
+    for line in table.splitlines():
+        key, _, value = line.partition('\t')
+        if key == name:
+            return value
+    return None
+
+
+def newer(version):
+    major, minor, patch = (int(part) for part in version.split('.'))
+    return '%d.%d.%d' % (major, minor, patch + 1)
+
+
+def files_under(folder):
+    found = set()
+    for base, _dirs, names in os.walk(folder):
+        for name in names:
+            found.add(os.path.relpath(os.path.join(base, name), folder))
+    return found
+
+
+class InstallerTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.work = tempfile.mkdtemp(prefix='nolvar-msi-')
+        cls.desktop = Desktop(cls.work)
+        cls.drive = os.path.join(cls.desktop.prefix, 'drive_c')
+        cls.installed = os.path.join(cls.drive, 'Program Files', 'Nolvar')
+        cls.version = msi_property(MSI, 'ProductVersion')
+        cls.vendor = msi_property(MSI, 'Manufacturer')
+        # A newer version, built the same way from the same files.
+        cls.newer_version = newer(cls.version)
+        cls.newer_msi = os.path.join(cls.work, 'Nolvar-%s-x64.msi' % cls.newer_version)
+        subprocess.run([os.path.join(ROOT, 'scripts', 'build-msi.sh'), FOLDER, cls.newer_version, cls.vendor,
+                        cls.newer_msi], check=True, stdout=subprocess.DEVNULL)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.desktop.close()
+        shutil.rmtree(cls.work, ignore_errors=True)
+
+    def msiexec(self, *args):
+        '''msiexec with a verbose log; its exit code and the log's text.'''
+        log = os.path.join(self.work, 'msiexec.log')
+        if os.path.exists(log):
+            os.remove(log)
+        done = subprocess.run([WINE, 'msiexec', *args, '/qn', '/l*v', self.windows_path(log)], env=self.desktop.env,
+                              stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                              timeout=300, check=False)
+        subprocess.run([WINESERVER, '-w'], env=self.desktop.env, check=False, timeout=120)
+        text = ''
+        if os.path.exists(log):
+            with open(log, 'rb') as f:
+                raw = f.read()
+            text = raw.decode('utf-16-le' if raw[:2] == b'\xff\xfe' else 'latin-1', errors='replace')
+        return done.returncode, text
+
+    @staticmethod
+    def windows_path(path):
+        return 'Z:' + path.replace('/', '\\')
+
+    def reg_query(self, key):
+        done = subprocess.run([WINE, 'reg', 'query', key, '/s'], env=self.desktop.env, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=120, check=False)
+        return done.returncode, done.stdout.decode('utf-8', errors='replace')
+
+    def entries(self):
+        '''Apps & Features entries named Nolvar: {product code: {value: data}}.'''
+        _code, text = self.reg_query(UNINSTALL)
+        found, current, values = {}, None, {}
+        for line in text.splitlines() + ['']:
+            if line.startswith('HKEY_'):
+                current, values = line.rsplit('\\', 1)[-1], {}
+            elif line.strip() and current:
+                parts = re.split(r'\s{4}', line.strip(), maxsplit=2)
+                if len(parts) == 3:
+                    values[parts[0]] = parts[2]
+            elif current and values:
+                if values.get('DisplayName') == 'Nolvar':
+                    found[current] = values
+                current = None
+        return found
+
+    def shortcuts(self):
+        found = []
+        for base, _dirs, names in os.walk(self.drive):
+            found += [os.path.join(base, name) for name in names if name.lower() == 'nolvar.lnk']
+        return found
+
+    def test_install_upgrade_refused_downgrade_and_uninstall(self):
+        # 1. A silent install puts exactly the zip's files into Program Files.
+        code, log = self.msiexec('/i', self.windows_path(MSI))
+        self.assertEqual(code, 0, log[-2000:])
+        self.assertEqual(files_under(self.installed), files_under(FOLDER))
+
+        # The Start-menu entry "Nolvar" starts the installed program.
+        shortcuts = self.shortcuts()
+        self.assertEqual(len(shortcuts), 1, shortcuts)
+        self.assertIn('Start Menu', shortcuts[0])
+        with open(shortcuts[0], 'rb') as f:
+            link = f.read()
+        target = 'C:\\Program Files\\Nolvar\\Nolvar.exe'
+        self.assertTrue(target.encode('latin-1') in link or target.encode('utf-16-le') in link, link[:400])
+
+        # Apps & Features: one entry, with the name, version and publisher, the icon, and removal only.
+        entries = self.entries()
+        self.assertEqual(len(entries), 1, entries)
+        product, values = next(iter(entries.items()))
+        self.assertEqual(values.get('DisplayVersion'), self.version)
+        self.assertEqual(values.get('Publisher'), self.vendor)
+        self.assertEqual(values.get('NoModify'), '0x1')
+        self.assertEqual(msi_property(MSI, 'ARPPRODUCTICON'), 'nolvar.ico')
+        self.assertTrue(os.path.isfile(os.path.join(self.drive, 'windows', 'Installer', product, 'nolvar.ico')))
+
+        # 2. The installed program starts from Program Files and shows its window.
+        program = subprocess.Popen([WINE, target], cwd=self.work, env=self.desktop.env, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            window = self.desktop.window('Kestrova', timeout=60)
+            time.sleep(1.5)  # its clock drawn
+            os.makedirs(SHOTS, exist_ok=True)
+            self.desktop.grab(window, os.path.join(SHOTS, 'windows-installed-window.png'))
+        finally:
+            program.terminate()
+            program.wait(timeout=30)
+            subprocess.run([WINESERVER, '-k'], env=self.desktop.env, check=False)
+
+        # 3. A newer version replaces it in place: one entry, at the new version.
+        code, log = self.msiexec('/i', self.windows_path(self.newer_msi))
+        self.assertEqual(code, 0, log[-2000:])
+        entries = self.entries()
+        self.assertEqual([values.get('DisplayVersion') for values in entries.values()], [self.newer_version])
+        self.assertEqual(files_under(self.installed), files_under(FOLDER))
+        self.assertEqual(len(self.shortcuts()), 1)
+
+        # 4. The older one is refused over it, saying why, and changes nothing.
+        code, log = self.msiexec('/i', self.windows_path(MSI))
+        self.assertNotEqual(code, 0)
+        self.assertIn(DOWNGRADE_TEXT, log)
+        self.assertEqual([values.get('DisplayVersion') for values in self.entries().values()], [self.newer_version])
+
+        # 5. Uninstalling leaves no file, folder, shortcut or key of it.
+        code, log = self.msiexec('/x', self.windows_path(self.newer_msi))
+        self.assertEqual(code, 0, log[-2000:])
+        self.assertFalse(os.path.exists(self.installed))
+        self.assertEqual(self.shortcuts(), [])
+        self.assertEqual(self.entries(), {})
+        self.assertNotEqual(self.reg_query(r'HKLM\Software\Nolvar')[0], 0, 'HKLM\\Software\\Nolvar is still there')
+
+
+if __name__ == '__main__':
+    if len(sys.argv) < 4:
+        sys.exit(__doc__)
+    # As the first process of a process namespace of its own, where root may make one: Wine's processes that
+    # outlive the installer are collected here, and whatever still runs at the end goes with it.
+    if os.geteuid() == 0 and not os.environ.get('NOLVAR_OWN_PIDS') and shutil.which('unshare'):
+        os.environ['NOLVAR_OWN_PIDS'] = '1'
+        os.execvp('unshare', ['unshare', '--pid', '--fork', '--kill-child', '--mount-proc', sys.executable,
+                              *sys.argv])
+    for tool in ('Xvfb', 'xdotool', 'import', 'msiinfo', 'wixl', WINE):
+        if not shutil.which(tool):
+            sys.exit('Missing: ' + tool)
+    MSI = os.path.abspath(sys.argv[1])
+    FOLDER = os.path.abspath(sys.argv[2])
+    SHOTS = os.path.abspath(sys.argv[3])
+    unittest.main(argv=[sys.argv[0]] + sys.argv[4:], verbosity=2)
