@@ -89,10 +89,12 @@ mount --bind "$archives" "$root/var/cache/apt/archives"
 in_root() { chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
     DEBIAN_FRONTEND=noninteractive "$@"; }
 
-# The root's files, outside the state of apt and dpkg, the kernel's file systems and the download cache.
+# The root's files, outside the state of apt and dpkg, the kernel's file systems, the download cache, logs and
+# what lives only while the system runs (/run, /tmp).
 file_list() {
     (cd "$root" && find . -xdev \( -path ./var/lib/apt -o -path ./var/lib/dpkg -o -path ./var/cache/apt \
-        -o -path ./var/cache/debconf -o -path ./var/log -o -path ./tmp -o -path ./root \) -prune -o -print) | sort
+        -o -path ./var/cache/debconf -o -path ./var/log -o -path ./tmp -o -path ./run -o -path ./root \) -prune \
+        -o -print) | sort
 }
 
 say "apt-get update in the root"
@@ -185,7 +187,7 @@ file_list >"$work/after"
 # Nothing else stays either, but for what the dependencies' own scripts make and do not take back.
 dependency_leftovers='^\./etc/(machine-id|shadow-|gshadow-|mtab)$|^\./var/lib/private$'
 leftovers=$(comm -13 "$work/before" "$work/after" | grep -Ev "$dependency_leftovers" || true)
-[ -z "$leftovers" ] || fail "files left after purge and autoremove: $(echo "$leftovers" | head -n 20 | tr '\n' ' ')"
+[ -z "$leftovers" ] || fail "files left after purge and autoremove: $(echo "$leftovers" | head -n 60 | tr '\n' ' ')"
 gone=$(comm -23 "$work/before" "$work/after" || true)
 [ -z "$gone" ] || fail "files that were there before the install are gone: $(echo "$gone" | head -n 20 | tr '\n' ' ')"
 say "passed: installed, shown in its faces, purged without a trace"

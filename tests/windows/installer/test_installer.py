@@ -20,7 +20,7 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.abspath(os.path.join(HERE, '..', '..', '..'))
 sys.path.insert(0, os.path.join(HERE, '..', 'program'))
-from test_program import WINE, WINESERVER, Desktop  # noqa: E402
+from test_program import WINE, WINESERVER, Desktop, own_process_namespace  # noqa: E402
 
 MSI = None
 FOLDER = None
@@ -185,12 +185,7 @@ class InstallerTest(unittest.TestCase):
 if __name__ == '__main__':
     if len(sys.argv) < 4:
         sys.exit(__doc__)
-    # As the first process of a process namespace of its own, where root may make one: Wine's processes that
-    # outlive the installer are collected here, and whatever still runs at the end goes with it.
-    if os.geteuid() == 0 and not os.environ.get('NOLVAR_OWN_PIDS') and shutil.which('unshare'):
-        os.environ['NOLVAR_OWN_PIDS'] = '1'
-        os.execvp('unshare', ['unshare', '--pid', '--fork', '--kill-child', '--mount-proc', sys.executable,
-                              *sys.argv])
+    own_process_namespace()
     for tool in ('Xvfb', 'xdotool', 'import', 'msiinfo', 'wixl', WINE):
         if not shutil.which(tool):
             sys.exit('Missing: ' + tool)

@@ -43,6 +43,16 @@ def wait_for(condition, timeout, what):
     raise AssertionError('Timed out waiting for ' + what)
 
 
+def own_process_namespace():
+    '''Runs this script again as the first process of a process namespace of its own, where root may make one:
+    Wine's processes that outlive the program are collected there, and whatever still runs at the end goes with
+    it.'''
+    if os.geteuid() == 0 and not os.environ.get('NOLVAR_OWN_PIDS') and shutil.which('unshare'):
+        os.environ['NOLVAR_OWN_PIDS'] = '1'
+        os.execvp('unshare', ['unshare', '--pid', '--fork', '--kill-child', '--mount-proc', sys.executable,
+                              *sys.argv])
+
+
 def version_strings(path):
     '''The string table of the executable's version resource, read from the file as Windows lays it out.'''
     with open(path, 'rb') as f:
@@ -466,12 +476,7 @@ class WindowsProgramTest(unittest.TestCase):
 if __name__ == '__main__':
     if len(sys.argv) < 3:
         sys.exit(__doc__)
-    # As the first process of a process namespace of its own, where root may make one: Wine's processes that
-    # outlive the program are collected here, and whatever still runs at the end goes with it.
-    if os.geteuid() == 0 and not os.environ.get('NOLVAR_OWN_PIDS') and shutil.which('unshare'):
-        os.environ['NOLVAR_OWN_PIDS'] = '1'
-        os.execvp('unshare', ['unshare', '--pid', '--fork', '--kill-child', '--mount-proc', sys.executable,
-                              *sys.argv])
+    own_process_namespace()
     for tool in ('Xvfb', 'xdotool', 'import', 'xclip', WINE, 'x86_64-w64-mingw32-g++-posix'):
         if not shutil.which(tool):
             sys.exit('Missing: ' + tool)
