@@ -151,11 +151,10 @@ int captionWidth(const QPushButton* button)
 {
     QStyleOptionButton option;
     option.initFrom(button);
-    option.text = button->text();
-    // The label goes inside the contents rectangle; what the style keeps around it stays the same at any width.
-    const int around =
-        option.rect.width() - button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).width();
-    return button->fontMetrics().size(Qt::TextShowMnemonic, button->text()).width() + around;
+    // Inside its frame the caption is whole. A style's own padding is more than the design gives its buttons (the
+    // Windows Vista style's would widen them in their designed face): only the frame counts.
+    const int frame = button->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, button);
+    return button->fontMetrics().size(Qt::TextShowMnemonic, button->text()).width() + 2 * frame;
 }
 
 } // namespace forms

@@ -38,7 +38,7 @@ QLabel* makeLabel(QWidget* parent, const char* name, int x, int y, const QString
 
 /**
  * The narrowest width at which `button` shows its caption whole in its own face and style: the caption's width
- * and the style's frame and margins around the label.
+ * and the style's frame on both sides.
  */
 int captionWidth(const QPushButton* button);
 

@@ -184,8 +184,11 @@ if [ -n "$stayed" ]; then
     [ -z "$left" ] || fail "packages the install brought stay installed: $left"
 fi
 file_list >"$work/after"
-# Nothing else stays either, but for what the dependencies' own scripts make and do not take back.
-dependency_leftovers='^\./etc/(machine-id|shadow-|gshadow-|mtab)$|^\./var/lib/private$'
+# Nothing else stays either, but for what the dependencies' own scripts make and do not take back: systemd's
+# machine id, folders and their private state folders, the shadow backups of adduser, netbase's hosts file,
+# xml-core's catalogue folder.
+dependency_leftovers='^\./etc/(machine-id|shadow-|gshadow-|mtab|hosts|xml)$|^\./var/(lib|cache)/private$'
+dependency_leftovers+='|^\./var/lib/systemd/(coredump|pstore)$'
 leftovers=$(comm -13 "$work/before" "$work/after" | grep -Ev "$dependency_leftovers" || true)
 [ -z "$leftovers" ] || fail "files left after purge and autoremove: $(echo "$leftovers" | head -n 60 | tr '\n' ' ')"
 gone=$(comm -23 "$work/before" "$work/after" || true)

@@ -40,6 +40,12 @@ def msi_property(msi, name):
     return None
 
 
+def msi_table(msi, table):
+    '''The rows of an installer's table, each a list of its columns (the three heading lines left out).'''
+    text = subprocess.run(['msiinfo', 'export', msi, table], check=True, stdout=subprocess.PIPE, text=True).stdout
+    return [line.split('\t') for line in text.splitlines()[3:]]
+
+
 def newer(version):
     major, minor, patch = (int(part) for part in version.split('.'))
     return '%d.%d.%d' % (major, minor, patch + 1)
@@ -167,10 +173,15 @@ class InstallerTest(unittest.TestCase):
         self.assertEqual(files_under(self.installed), files_under(FOLDER))
         self.assertEqual(len(self.shortcuts()), 1)
 
-        # 4. The older one is refused over it, saying why, and changes nothing.
+        # 4. The older one is refused over it, saying why, and changes nothing. Wine's installer service does not
+        # write the refusal's text into its log: the condition and its text are read from the installer, the
+        # refusal from the exit code (1603, a fatal error; Wine's exit status keeps its low byte) and the log.
+        refusals = [row[1] for row in msi_table(MSI, 'LaunchCondition') if row[0] == 'NOT WIX_DOWNGRADE_DETECTED']
+        self.assertEqual(len(refusals), 1)
+        self.assertTrue(refusals[0].startswith(DOWNGRADE_TEXT), refusals)
         code, log = self.msiexec('/i', self.windows_path(MSI))
-        self.assertNotEqual(code, 0)
-        self.assertIn(DOWNGRADE_TEXT, log)
+        self.assertEqual(code & 0xff, 1603 & 0xff, log[-2000:])
+        self.assertIn('WIX_DOWNGRADE_DETECTED = ', log)
         self.assertEqual([values.get('DisplayVersion') for values in self.entries().values()], [self.newer_version])
 
         # 5. Uninstalling leaves no file, folder, shortcut or key of it.
