@@ -29,11 +29,7 @@ TPowerOffNotice::TPowerOffNotice(const QString& message)
     : QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowCloseButtonHint)
 {
-    static const bool factoryInstalled = [] {
-        QAccessible::installFactory(noticeAccessible);
-        return true;
-    }();
-    Q_UNUSED(factoryInstalled)
+    [[maybe_unused]] static const bool factoryInstalled = (QAccessible::installFactory(noticeAccessible), true);
     setObjectName(QStringLiteral("PowerOffNotice"));
     setWindowTitle(QCoreApplication::applicationName());
     applyDesignLook(this);

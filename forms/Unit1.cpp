@@ -249,12 +249,13 @@ void TForm1::fitPickers()
 {
     const int timeGrowth = DateTimePicker1->requiredWidth() - DisconnectRow[0].width;
     const int dateGrowth = DateTimePicker2->requiredWidth() - DisconnectRow[1].width;
-    const std::tuple<std::array<QWidget*, 3>, Row, QPushButton*> rows[] = {
-        {{DateTimePicker1, DateTimePicker2, Button2}, DisconnectRow, Button2},
-        {{DateTimePicker3, DateTimePicker4, Button1}, ConnectRow, Button1},
-        {{DateTimePicker5, DateTimePicker6, Button3}, PowerOffRow, Button3},
+    const std::tuple<TDateTimePicker*, TDateTimePicker*, QPushButton*, Row> rows[] = {
+        {DateTimePicker1, DateTimePicker2, Button2, DisconnectRow},
+        {DateTimePicker3, DateTimePicker4, Button1, ConnectRow},
+        {DateTimePicker5, DateTimePicker6, Button3, PowerOffRow},
     };
-    for (const auto& [controls, designed, button] : rows) {
+    for (const auto& [time, date, button, designed] : rows) {
+        const std::array<QWidget*, 3> controls{time, date, button};
         const std::array<int, 3> growth{timeGrowth, dateGrowth, forms::captionWidth(button) - designed[2].width};
         const Row row = core::widenRow(designed, growth);
         for (std::size_t i = 0; i < controls.size(); ++i)

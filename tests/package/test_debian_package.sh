@@ -109,6 +109,7 @@ in_root apt-get install -y -qq xvfb xdotool >"$work/tools.log" 2>&1 || {
     fail "installing Xvfb into the root failed"
 }
 file_list >"$work/before"
+# The installed packages, by name.
 packages() { in_root dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' | awk '$1 ~ /^.i/ {print $2}' | sort; }
 packages >"$work/packages-before"
 
@@ -119,9 +120,9 @@ in_root apt-get install -y "/tmp/$(basename "$deb")" >"$work/install.log" 2>&1 |
     fail "apt-get install of the package failed"
 }
 # apt's defaults bring the faces, the platform plugin and the recommended services along.
-in_root dpkg-query -W -f='${Package} ${db:Status-Abbrev}\n' >"$work/installed"
+packages >"$work/installed"
 for wanted in nolvar fonts-wine qt6-qpa-plugins network-manager libpam-systemd; do
-    grep -qE "^$wanted ii" "$work/installed" || fail "apt did not install $wanted with the package"
+    grep -qx "$wanted" "$work/installed" || fail "apt did not install $wanted with the package"
 done
 in_root dpkg -L nolvar >"$work/package-files"
 

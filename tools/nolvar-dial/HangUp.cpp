@@ -37,11 +37,11 @@ int hangUp()
         if (isDialled(bus, properties(bus, path.path(), NMActiveInterface)))
             dialled << path.path();
     }
-    // Each call fails at once when NetworkManager stops meanwhile; what it could not answer is no refusal.
-    if (!networkManagerRunning(bus))
-        return finish(NetworkManagerStopped, StoppedWhileHangingUpText);
+    // Each call fails at once when NetworkManager stops meanwhile, and an unanswered listing looks empty: what it
+    // could not answer is neither "nothing" nor a refusal.
     if (dialled.isEmpty())
-        return finish(NoSuchConnection, QStringLiteral("nothing to hang up"));
+        return networkManagerRunning(bus) ? finish(NoSuchConnection, QStringLiteral("nothing to hang up"))
+                                          : finish(NetworkManagerStopped, StoppedWhileHangingUpText);
     QStringList refusals;
     for (const QString& path : dialled) {
         const QDBusMessage reply =

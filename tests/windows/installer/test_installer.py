@@ -30,20 +30,14 @@ UNINSTALL = r'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
 DOWNGRADE_TEXT = 'A newer version of Nolvar is already installed.'
 
 
-def msi_property(msi, name):
-    table = subprocess.run(['msiinfo', 'export', msi, 'Property'], check=True, stdout=subprocess.PIPE,
-                           text=True).stdout
-    for line in table.splitlines():
-        key, _, value = line.partition('\t')
-        if key == name:
-            return value
-    return None
-
-
 def msi_table(msi, table):
     '''The rows of an installer's table, each a list of its columns (the three heading lines left out).'''
     text = subprocess.run(['msiinfo', 'export', msi, table], check=True, stdout=subprocess.PIPE, text=True).stdout
     return [line.split('\t') for line in text.splitlines()[3:]]
+
+
+def msi_property(msi, name):
+    return next((row[1] for row in msi_table(msi, 'Property') if row[0] == name), None)
 
 
 def newer(version):
