@@ -14,17 +14,11 @@ namespace {
 constexpr qint64 SecondsPerDay = 86400;
 const LocalSecond EpochLocalSecond = QDate(1970, 1, 1).toJulianDay() * SecondsPerDay;
 
-// The instant `epochSeconds` as the clock that read `reference` shows it: same zone, or the machine's own.
+// The instant `epochSeconds` as the clock that read `reference` shows it: same zone, or the machine's own. Moving
+// `reference` keeps whatever zone, offset or local time it carries, on every Qt version.
 QDateTime instantAs(const QDateTime& reference, qint64 epochSeconds)
 {
-    switch (reference.timeSpec()) {
-    case Qt::TimeZone:
-        return QDateTime::fromSecsSinceEpoch(epochSeconds, reference.timeZone());
-    case Qt::OffsetFromUTC:
-        return QDateTime::fromSecsSinceEpoch(epochSeconds, Qt::OffsetFromUTC, reference.offsetFromUtc());
-    default:
-        return QDateTime::fromSecsSinceEpoch(epochSeconds, reference.timeSpec());
-    }
+    return reference.addMSecs(epochSeconds * 1000 - reference.toMSecsSinceEpoch());
 }
 
 QString timeText(const QDateTime& moment, bool withDate, const FormatSettings& formats)

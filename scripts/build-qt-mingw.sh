@@ -91,6 +91,48 @@ cmake --build "$work/build" --parallel "$(nproc)" >"$work/build.log" 2>&1 || {
 }
 cmake --install "$work/build" >"$work/install.log" 2>&1
 find "$prefix" -name '*.dll' -exec x86_64-w64-mingw32-strip --strip-unneeded {} +
+
+# What the licences of a bundled Qt are made from later, kept beside it since the source goes: the source's
+# licence texts and third-party attributions with the files they name, Debian's copyright file and version of the
+# source, the configuration summary, and every source file that really went into the build (ninja's record of
+# each object's inputs).
+legal="$prefix/share/legal"
+mkdir -p "$legal"
+echo "$source_version" >"$legal/debian-source-version"
+cp "$work/build/config.summary" "$legal/" 2>/dev/null || say "no config.summary in the build"
+ninja -C "$work/build" -t deps | sed -n 's/^    //p' | sort -u | /usr/bin/python3 -c '
+import os, sys
+src = os.path.realpath(sys.argv[1])
+build = sys.argv[2]
+for line in sys.stdin:
+    path = os.path.realpath(os.path.join(build, line.strip()))
+    if path.startswith(src + os.sep):
+        print(os.path.relpath(path, src))
+' "$src" "$work/build" | sort -u >"$legal/compiled-files.txt"
+/usr/bin/python3 - "$src" "$legal/source" <<'PY'
+import json, pathlib, shutil, sys
+src, dst = pathlib.Path(sys.argv[1]).resolve(), pathlib.Path(sys.argv[2])
+wanted = {src / "debian" / "copyright"}
+for p in src.rglob("*"):
+    rel = p.relative_to(src).parts
+    if not p.is_file() or rel[0] in ("tests", "examples"):
+        continue
+    name = p.name.lower()
+    if name == "qt_attribution.json" or "licen" in name or "copying" in name or name.startswith("notice") or rel[0] == "LICENSES":
+        wanted.add(p)
+for j in [p for p in wanted if p.name == "qt_attribution.json"]:
+    data = json.loads(j.read_text(encoding="utf-8"), strict=False)
+    for entry in data if isinstance(data, list) else [data]:
+        files = entry.get("LicenseFiles") or [entry.get("LicenseFile")]
+        for f in files:
+            if f and (j.parent / f).is_file():
+                wanted.add((j.parent / f).resolve())
+for p in wanted:
+    if p.is_file() and src in p.parents:
+        target = dst / p.relative_to(src)
+        target.parent.mkdir(parents=True, exist_ok=True)
+        shutil.copy2(p, target)
+PY
 touch "$prefix/.complete"
 rm -rf "$work"
 say "installed in $prefix"

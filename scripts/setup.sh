@@ -3,6 +3,11 @@
 
 nolvar_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
+# A setting of the project's (cmake/Version.cmake), by its name without NOLVAR_: VERSION, VENDOR, SUMMARY, ...
+project_setting() {
+    cmake -P "$nolvar_root/cmake/Version.cmake" "$1"
+}
+
 # Installs the Debian packages among "$@" that are not installed yet.
 ensure_packages() {
     local missing=() pkg

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # `cmake --install` puts the program, its dialer (the program's private helper), the desktop entry, the icons, the
-# AppStream metadata and the manual page in their standard places.
+# AppStream metadata and the manual page in their standard places, with the metadata that docks and software
+# centres read.
 set -euo pipefail
 build_dir=$1
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 
@@ -28,19 +30,24 @@ for png in "$prefix"/share/icons/hicolor/*x*/apps/nolvar.png; do
 done
 
 desktop="$prefix/share/applications/nolvar.desktop"
-if command -v desktop-file-validate >/dev/null; then
-    desktop-file-validate "$desktop" || status=1
-fi
 grep -qx 'Exec=Nolvar' "$desktop" || { echo "desktop entry does not start Nolvar"; status=1; }
 grep -qx 'Icon=nolvar' "$desktop" || { echo "desktop entry does not name the icon"; status=1; }
 grep -qx 'Categories=Network;Dialup;' "$desktop" || { echo "desktop entry categories"; status=1; }
-if command -v appstreamcli >/dev/null; then
-    appstreamcli validate --no-net "$prefix/share/metainfo/org.nolvar.Nolvar.metainfo.xml" >/dev/null || {
-        echo "the AppStream metadata does not validate"
-        status=1
-    }
-    grep -q "<release version=\"$(sed -nE 's/^set\(NOLVAR_VERSION ([0-9.]+)\)/\1/p' \
-        "$(dirname "$0")/../../cmake/Version.cmake")\"" "$prefix/share/metainfo/org.nolvar.Nolvar.metainfo.xml" ||
-        { echo "the AppStream release is not the project's version"; status=1; }
+grep -qx 'StartupNotify=true' "$desktop" || { echo "desktop entry does not take part in start-up notification"; status=1; }
+# Docks match the window to the entry by its X11 class, which Qt takes from the application's name (app/main.cpp).
+app_name=$(sed -n 's/.*setApplicationName(QStringLiteral("\([^"]*\)")).*/\1/p' "$source_dir/app/main.cpp")
+grep -qx "StartupWMClass=$app_name" "$desktop" || { echo "desktop entry's StartupWMClass is not $app_name"; status=1; }
+
+metainfo="$prefix/share/metainfo/org.nolvar.Nolvar.metainfo.xml"
+"$source_dir/packaging/linux/check-metadata.sh" "$prefix" >/dev/null || status=1
+for wanted in "<release version=\"$(cmake -P "$source_dir/cmake/Version.cmake" VERSION)\"" \
+    "<summary>$(cmake -P "$source_dir/cmake/Version.cmake" SUMMARY)</summary>" \
+    '<developer id="org.nolvar">' '<control>keyboard</control>' '<control>pointing</control>'; do
+    grep -qF "$wanted" "$metainfo" || { echo "the AppStream metadata lacks $wanted"; status=1; }
+done
+# No homepage is named while the project has none.
+if [ -z "$(cmake -P "$source_dir/cmake/Version.cmake" HOMEPAGE)" ] && grep -q 'type="homepage"' "$metainfo"; then
+    echo "the AppStream metadata names a homepage the project does not have"
+    status=1
 fi
 exit $status

@@ -17,7 +17,7 @@ QDateTime reading(const QString& utc, QDate day, const QByteArray& zone)
 {
     const QDateTime instant = utc.contains(u'T') ? QDateTime::fromString(utc, Qt::ISODate)
                                                  : QDateTime(day, QTime::fromString(utc, u"hh:mm:ss"));
-    return QDateTime(instant.date(), instant.time(), Qt::UTC).toTimeZone(QTimeZone(zone));
+    return QDateTime(instant.date(), instant.time(), QTimeZone::utc()).toTimeZone(QTimeZone(zone));
 }
 
 char outcomeLetter(Schedule::Outcome outcome)

@@ -5,10 +5,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFrame>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -52,6 +54,8 @@ private slots:
     void okButtonsCloseWithOk();
     void guideText();
     void licenceText();
+    void licenceFilesMatchTheWindow_data();
+    void licenceFilesMatchTheWindow();
     void mailLink();
     void scheduleRunsWhileAWindowIsOpen();
     void keepsPlaceAndScrollPosition();
@@ -256,6 +260,41 @@ void TestInfoWindows::licenceText()
     QVERIFY(lines.mid(1, copyrights[0]).join(' ').contains(QString::fromUtf8("gratuitamente")));
     QVERIFY(lines.mid(copyrights[0] + 1).join(' ').contains("free of charge"));
     QVERIFY(lines.join(' ').contains("without any warranty"));
+}
+
+// The licence shipped as files says what the window says, paragraph for paragraph.
+void TestInfoWindows::licenceFilesMatchTheWindow_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("withCopyrightLines");
+    QTest::newRow("LICENSE") << "LICENSE" << true;
+    // The copyright file names the holders in a field of its own.
+    QTest::newRow("debian/copyright") << "debian/copyright" << false;
+}
+
+void TestInfoWindows::licenceFilesMatchTheWindow()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, withCopyrightLines);
+
+    QFile f(QStringLiteral(NOLVAR_SOURCE_DIR "/") + file);
+    QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(f.fileName()));
+    // Line breaks and indents aside (the copyright file indents its text and marks empty lines with a dot, which
+    // stand between the paragraphs compared).
+    const QString flat = QString::fromUtf8(f.readAll()).simplified();
+
+    Program p;
+    const QStringList paragraphs =
+        p.infoSw.Memo1->toPlainText().section(u'\n', 1).split(QRegularExpression(QStringLiteral(R"(\n\s*\n)")));
+    int compared = 0;
+    for (const QString& paragraph : paragraphs) {
+        const QString words = paragraph.simplified();
+        if (words.isEmpty() || (!withCopyrightLines && words.startsWith("Copyright")))
+            continue;
+        QVERIFY2(flat.contains(words), qPrintable(file + " lacks: " + words));
+        ++compared;
+    }
+    QCOMPARE(compared, withCopyrightLines ? 12 : 10);
 }
 
 void TestInfoWindows::mailLink()

@@ -118,7 +118,7 @@ void checkVersionResource()
         const char* expected;
     } strings[] = {
         {L"FileVersion", "1.0.0.0"}, {L"ProductVersion", "1.0.0.0"},  {L"FileDescription", "Vimbrel"},
-        {L"ProductName", "Nolvar"},  {L"OriginalFilename", "Nolvar"},
+        {L"ProductName", "Nolvar"},  {L"OriginalFilename", "Nolvar.exe"},
     };
     for (const auto& entry : strings) {
         const std::wstring path = std::wstring(L"\\StringFileInfo\\041004E4\\") + entry.name;

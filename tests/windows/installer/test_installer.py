@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 '''The Windows installer as an administrator uses it, under Wine in a fresh prefix: a silent install, what it puts
-where, the installed program started from Program Files, an upgrade in place by a newer build, the older one
-refused over it, and an uninstall that leaves nothing of it.
+where, the installed program started from Program Files, an upgrade in place by a rebuild of the same version and
+by a newer build, the older one refused over it, and an uninstall that leaves nothing of it.
 
 usage: test_installer.py MSI FOLDER SCREENSHOT_FOLDER [unittest arguments]
   MSI     the installer ./package built
@@ -62,11 +62,14 @@ class InstallerTest(unittest.TestCase):
         cls.installed = os.path.join(cls.drive, 'Program Files', 'Nolvar')
         cls.version = msi_property(MSI, 'ProductVersion')
         cls.vendor = msi_property(MSI, 'Manufacturer')
+        build = os.path.join(ROOT, 'packaging', 'windows', 'build-msi.sh')
+        # The same version built again, as a rebuild makes it: a product of its own.
+        cls.rebuilt_msi = os.path.join(cls.work, 'Nolvar-%s-rebuilt-x64.msi' % cls.version)
+        subprocess.run([build, FOLDER, cls.rebuilt_msi], check=True, stdout=subprocess.DEVNULL)
         # A newer version, built the same way from the same files.
         cls.newer_version = newer(cls.version)
         cls.newer_msi = os.path.join(cls.work, 'Nolvar-%s-x64.msi' % cls.newer_version)
-        subprocess.run([os.path.join(ROOT, 'scripts', 'build-msi.sh'), FOLDER, cls.newer_version, cls.vendor,
-                        cls.newer_msi], check=True, stdout=subprocess.DEVNULL)
+        subprocess.run([build, FOLDER, cls.newer_msi, cls.newer_version], check=True, stdout=subprocess.DEVNULL)
 
     @classmethod
     def tearDownClass(cls):
@@ -122,10 +125,11 @@ class InstallerTest(unittest.TestCase):
         return found
 
     def test_install_upgrade_refused_downgrade_and_uninstall(self):
-        # 1. A silent install puts exactly the zip's files into Program Files.
+        # 1. A silent install puts exactly the zip's files into Program Files, the licences among them.
         code, log = self.msiexec('/i', self.windows_path(MSI))
         self.assertEqual(code, 0, log[-2000:])
         self.assertEqual(files_under(self.installed), files_under(FOLDER))
+        self.assertIn(os.path.join('licenses', 'README.txt'), files_under(self.installed))
 
         # The Start-menu entry "Nolvar" starts the installed program.
         shortcuts = self.shortcuts()
@@ -159,7 +163,17 @@ class InstallerTest(unittest.TestCase):
             program.wait(timeout=30)
             subprocess.run([WINESERVER, '-k'], env=self.desktop.env, check=False)
 
-        # 3. A newer version replaces it in place: one entry, at the new version.
+        # 3. The same version rebuilt replaces it in place: one entry, the rebuild's.
+        self.assertNotEqual(msi_property(self.rebuilt_msi, 'ProductCode'), msi_property(MSI, 'ProductCode'))
+        code, log = self.msiexec('/i', self.windows_path(self.rebuilt_msi))
+        self.assertEqual(code, 0, log[-2000:])
+        entries = self.entries()
+        self.assertEqual(list(entries), [msi_property(self.rebuilt_msi, 'ProductCode')])
+        self.assertEqual([values.get('DisplayVersion') for values in entries.values()], [self.version])
+        self.assertEqual(files_under(self.installed), files_under(FOLDER))
+        self.assertEqual(len(self.shortcuts()), 1)
+
+        # 4. A newer version replaces it in place: one entry, at the new version.
         code, log = self.msiexec('/i', self.windows_path(self.newer_msi))
         self.assertEqual(code, 0, log[-2000:])
         entries = self.entries()
@@ -167,7 +181,7 @@ class InstallerTest(unittest.TestCase):
         self.assertEqual(files_under(self.installed), files_under(FOLDER))
         self.assertEqual(len(self.shortcuts()), 1)
 
-        # 4. The older one is refused over it, saying why, and changes nothing. Wine's installer service does not
+        # 5. The older one is refused over it, saying why, and changes nothing. Wine's installer service does not
         # write the refusal's text into its log: the condition and its text are read from the installer, the
         # refusal from the exit code (1603, a fatal error; Wine's exit status keeps its low byte) and the log.
         refusals = [row[1] for row in msi_table(MSI, 'LaunchCondition') if row[0] == 'NOT WIX_DOWNGRADE_DETECTED']
@@ -178,7 +192,7 @@ class InstallerTest(unittest.TestCase):
         self.assertIn('WIX_DOWNGRADE_DETECTED = ', log)
         self.assertEqual([values.get('DisplayVersion') for values in self.entries().values()], [self.newer_version])
 
-        # 5. Uninstalling leaves no file, folder, shortcut or key of it.
+        # 6. Uninstalling leaves no file, folder, shortcut or key of it.
         code, log = self.msiexec('/x', self.windows_path(self.newer_msi))
         self.assertEqual(code, 0, log[-2000:])
         self.assertFalse(os.path.exists(self.installed))

@@ -303,7 +303,38 @@ class WindowsProgramTest(unittest.TestCase):
     # --- the tests
 
     def test_zip_holds_the_program_and_what_it_loads_only(self):
-        self.assertEqual(self.names, {PACKAGE + '/' + name for name in SHIPPED})
+        licences = PACKAGE + '/licenses/'
+        self.assertEqual({name for name in self.names if not name.startswith(licences)},
+                         {PACKAGE + '/' + name for name in SHIPPED})
+
+    def test_licences_of_everything_bundled(self):
+        licences = os.path.join(self.folder, 'licenses')
+
+        def read(*path):
+            with open(os.path.join(licences, *path), encoding='utf-8') as f:
+                return f.read()
+
+        with open(os.path.join(ROOT, 'LICENSE'), encoding='utf-8') as f:
+            self.assertEqual(read('Nolvar.txt'), f.read())
+        self.assertIn('GNU LESSER GENERAL PUBLIC LICENSE', read('Qt', 'LGPL-3.0-only.txt'))
+        self.assertIn('GNU GENERAL PUBLIC LICENSE', read('Qt', 'GPL-3.0-only.txt'))
+        self.assertIn('GCC RUNTIME LIBRARY EXCEPTION', read('GCC-runtime', 'GCC-exception-3.1.txt'))
+        self.assertIn('GNU GENERAL PUBLIC LICENSE', read('GCC-runtime', 'GPL-3.0.txt'))
+        self.assertIn('winpthreads', read('winpthreads', 'COPYING.txt'))
+        readme = read('README.txt')
+        # Which Qt, from which source, and every runtime DLL of the folder named.
+        self.assertRegex(readme, r'Qt 6\.\d+\.\d+ ')
+        self.assertRegex(readme, r'source package qt6-base version \S+')
+        for name in SHIPPED - {'Nolvar.exe'}:
+            self.assertIn(name.replace('/', '\\'), readme)
+        # The third-party parts are those Qt's build compiled: its text shaper is, the JPEG codec it was built
+        # without is not; each has its notice, and the README names each.
+        notices = os.listdir(os.path.join(licences, 'Qt', 'third-party'))
+        self.assertIn('harfbuzz-ng.txt', notices)
+        self.assertNotIn('libjpeg.txt', notices)
+        for notice in notices:
+            first_line = read('Qt', 'third-party', notice).splitlines()[0]
+            self.assertIn('  - ' + first_line, readme)
 
     def test_starts_from_the_zip_alone(self):
         # Unzipped into an empty folder, with nothing of the tests beside it.
@@ -323,6 +354,7 @@ class WindowsProgramTest(unittest.TestCase):
         self.assertEqual(strings.get('ProductVersion'), '1.0.0.0')
         self.assertEqual(strings.get('ProductName'), 'Nolvar')
         self.assertEqual(strings.get('FileDescription'), 'Vimbrel')
+        self.assertEqual(strings.get('OriginalFilename'), 'Nolvar.exe')
 
     def test_window_with_its_designed_size_and_a_running_clock(self):
         _x, _y, width, height = self.desktop.geometry(self.main)

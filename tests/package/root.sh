@@ -1,0 +1,84 @@
+# A clean Debian root to run package checks in, unpacked from the cached tarball that debian_root.sh makes. Sourced
+# by the package tests, each of which runs in a mount and process namespace of its own (enter_own_namespace), so
+# that every mount and every process it started goes when it ends, however it ends; the machine's own /dev, /usr
+# and services are never reached.
+
+package_tests=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
+say() { echo "${test_name:-package test}: $*"; }
+fail() {
+    echo "${test_name:-package test} FAILED: $*" >&2
+    exit 1
+}
+
+# Runs the calling script again in namespaces of its own, with the same arguments.
+enter_own_namespace() {
+    if [ -z "${NOLVAR_OWN_NAMESPACE:-}" ]; then
+        export NOLVAR_OWN_NAMESPACE=1
+        exec unshare --mount --propagation private --pid --fork --kill-child --mount-proc "$0" "$@"
+    fi
+}
+
+# The mirror the machine's own apt uses.
+debian_mirror() {
+    local mirror
+    mirror=$(sed -nE 's/^URIs:[[:space:]]*([^[:space:]]+).*/\1/p' /etc/apt/sources.list.d/debian.sources 2>/dev/null |
+        grep -v security | head -n 1)
+    [ -n "$mirror" ] || mirror=$(sed -nE 's/^deb[[:space:]]+([^[:space:]]+)[[:space:]]+[a-z]+[[:space:]].*/\1/p' \
+        /etc/apt/sources.list 2>/dev/null | grep -v security | head -n 1)
+    [ -n "$mirror" ] || fail "no Debian mirror found in the machine's apt sources"
+    echo "$mirror"
+}
+
+# Unpacks a fresh root of RELEASE into ROOT, with the kernel's file systems a package install needs and a /dev of
+# its own; sets `root` and a trap that unmounts, then removes it.
+open_root() {
+    local release=$1 tarball
+    root=$2
+    tarball=$("$package_tests/debian_root.sh" "$release") || fail "no clean Debian $release root"
+    trap close_root EXIT
+    close_root
+    mkdir -p "$root"
+    tar -C "$root" -xzf "$tarball"
+    # Nothing in the root may start a service: the standard switch for that in a chroot.
+    printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
+    chmod 755 "$root/usr/sbin/policy-rc.d"
+    cp /etc/resolv.conf "$root/etc/resolv.conf"
+    mount -t proc proc "$root/proc"
+    # A /dev of the root's own, with the few devices apt, dpkg and an X server use.
+    mount -t tmpfs -o mode=755,nosuid dev "$root/dev"
+    local node name major minor
+    for node in null:1:3 zero:1:5 full:1:7 random:1:8 urandom:1:9 tty:5:0; do
+        IFS=: read -r name major minor <<<"$node"
+        mknod -m 666 "$root/dev/$name" c "$major" "$minor"
+    done
+    mkdir "$root/dev/pts" "$root/dev/shm"
+    mount -t devpts -o newinstance,ptmxmode=0666,mode=620 devpts "$root/dev/pts"
+    ln -s pts/ptmx "$root/dev/ptmx"
+    ln -s /proc/self/fd "$root/dev/fd"
+}
+
+# Mounts go before anything is removed, and removal never crosses into another file system.
+close_root() {
+    [ -n "${root:-}" ] || return 0
+    local mount
+    for mount in dev/pts dev proc; do
+        umount -l "$root/$mount" 2>/dev/null || true
+    done
+    rm -rf --one-file-system "$root"
+}
+
+in_root() {
+    chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
+        DEBIAN_FRONTEND=noninteractive "$@"
+}
+
+# apt-get in the root, its output in LOG; the log's end is shown when it fails.
+apt_in_root() {
+    local log=$1
+    shift
+    in_root apt-get "$@" >"$log" 2>&1 || {
+        tail -n 30 "$log" >&2
+        fail "apt-get $* failed in the root"
+    }
+}

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# The source package rebuilt as a Debian builder rebuilds it, on the release named: in a clean root, the build
+# dependencies installed from debian/control, the .dsc unpacked and built by an unprivileged user. The build must
+# succeed with no compiler warning from the project's own code, and the package's metadata must validate with that
+# release's appstreamcli and desktop-file-validate.
+#   test_source_build.sh RELEASE DSC WORK_FOLDER
+set -euo pipefail
+source "$(dirname "$0")/root.sh"
+
+[ $# -eq 3 ] || {
+    echo "usage: $0 RELEASE DSC WORK_FOLDER" >&2
+    exit 2
+}
+enter_own_namespace "$@"
+release=$1
+dsc=$(realpath "$2")
+work=$(realpath -m "$3")
+test_name="source build ($release)"
+mkdir -p "$work"
+
+open_root "$release" "$work/root"
+apt_in_root "$work/update.log" update -qq
+apt_in_root "$work/tools.log" install -y -qq --no-install-recommends dpkg-dev appstream desktop-file-utils
+
+# The source package's files as dget would fetch them: the .dsc and every file it lists.
+mkdir -p "$root/build"
+cp "$dsc" "$root/build/"
+while read -r _ _ file; do
+    cp "$(dirname "$dsc")/$file" "$root/build/"
+done < <(sed -n '/^Files:/,/^[^ ]/s/^ //p' "$dsc")
+in_root dpkg-source -x "/build/$(basename "$dsc")" /build/source >"$work/unpack.log" 2>&1 ||
+    fail "dpkg-source could not unpack $(basename "$dsc"): $(tail -n 5 "$work/unpack.log")"
+say "installing the build dependencies"
+apt_in_root "$work/build-dep.log" build-dep -y --no-install-recommends /build/source
+in_root useradd --no-create-home --home-dir /build builder
+in_root chown -R builder: /build
+
+say "building the package from $(basename "$dsc")"
+in_root setpriv --reuid=builder --regid=builder --init-groups env HOME=/build \
+    sh -c 'cd /build/source && dpkg-buildpackage -b -us -uc' >"$work/build.log" 2>&1 || {
+    tail -n 40 "$work/build.log" >&2
+    fail "dpkg-buildpackage failed; its log is $work/build.log"
+}
+# Warnings of the compiler in the project's own files (those of the unpacked source; a deprecation is reported
+# where our code calls), and of CMake on its files.
+warnings=$(grep -E '^/build/source/[^:]+:[0-9]+:([0-9]+:)? warning:|^CMake Warning' "$work/build.log" || true)
+[ -z "$warnings" ] || fail "the build warns: $warnings"
+grep -q 'dpkg-buildpackage: info: binary-only upload' "$work/build.log" || fail "the build did not finish"
+deb=$(cd "$root/build" && ls nolvar_*.deb) || fail "the build made no nolvar package"
+
+in_root dpkg-deb -x "/build/$deb" /build/unpacked
+cp "$package_tests/../../packaging/linux/check-metadata.sh" "$root/build/"
+in_root sh /build/check-metadata.sh /build/unpacked/usr >"$work/metadata.log" 2>&1 || {
+    cat "$work/metadata.log" >&2
+    fail "the package's metadata does not validate on Debian $release"
+}
+say "passed: $deb built from source without warnings; its metadata validates ($(in_root appstreamcli --version |
+    head -n 1))"
