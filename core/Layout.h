@@ -13,6 +13,9 @@ struct Span {
     friend bool operator==(const Span&, const Span&) = default;
 };
 
+/** A schedule's row as designed: time picker, date picker, action button. */
+using Row = std::array<Span, 3>;
+
 /**
  * A row of controls, left to right, after each grows by its own amount (less than 0 counts as none): every
  * control keeps its gap to the one before it, so those to the right of one that grew move right by as much.

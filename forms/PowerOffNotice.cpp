@@ -23,13 +23,19 @@ QAccessibleInterface* noticeAccessible(const QString&, QObject* object)
         return new QAccessibleWidget(notice, QAccessible::AlertMessage);
     return nullptr;
 }
+
+void installNoticeAccessible()
+{
+    QAccessible::installFactory(noticeAccessible);
+}
 } // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(installNoticeAccessible)
 
 TPowerOffNotice::TPowerOffNotice(const QString& message)
     : QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowCloseButtonHint)
 {
-    [[maybe_unused]] static const bool factoryInstalled = (QAccessible::installFactory(noticeAccessible), true);
     setObjectName(QStringLiteral("PowerOffNotice"));
     setWindowTitle(QCoreApplication::applicationName());
     applyDesignLook(this);
@@ -54,9 +60,10 @@ void TPowerOffNotice::showTimeLeft(const QDateTime& deadline, const QDateTime& n
     lblTimeLeft->adjustSize();
 }
 
-void TPowerOffNotice::present(const QString& moment)
+void TPowerOffNotice::present(const QDateTime& deadline, const QDateTime& now, const core::FormatSettings& formats)
 {
-    setAccessibleName(moment);
+    showTimeLeft(deadline, now);
+    setAccessibleName(core::powerOffMomentText(deadline, formats));
     // A Wayland client cannot raise a window the user has covered, but a window it maps anew comes on top with
     // the focus: a notice already shown is shown afresh.
     if (isVisible() && QGuiApplication::platformName().startsWith(QStringLiteral("wayland")))

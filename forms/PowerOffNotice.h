@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/FormatSettings.h"
+
 #include <QWidget>
 
 class QLabel;
@@ -20,10 +22,11 @@ public:
     /** Shows the seconds left until `deadline` as they stand at `now`. */
     void showTimeLeft(const QDateTime& deadline, const QDateTime& now);
     /**
-     * Shows the notice above other windows at once, or brings it back on top where it already shows, and has
-     * screen readers announce it as an alert named `moment` ("This PC powers off at ...").
+     * Shows the notice above other windows at once, counting down to `deadline` from `now`, or brings it back on
+     * top where it already shows, and has screen readers announce it as an alert named by the moment
+     * ("This PC powers off at ...", in `formats`).
      */
-    void present(const QString& moment);
+    void present(const QDateTime& deadline, const QDateTime& now, const core::FormatSettings& formats);
 
     QLabel* lblMessage;
     QLabel* lblTimeLeft;

@@ -19,8 +19,6 @@
 #include <QProxyStyle>
 #include <QPushButton>
 
-#include <tuple>
-
 using forms::makeLabel;
 using forms::TDateTimePicker;
 
@@ -30,17 +28,11 @@ namespace {
 constexpr int ClientWidth = 427;
 constexpr int ClientHeight = 361;
 
-// Each schedule's row as designed: time picker, date picker, action button.
-using Row = std::array<core::Span, 3>;
-constexpr Row DisconnectRow{{{131, 73}, {210, 82}, {303, 97}}};
-constexpr Row ConnectRow{{{128, 73}, {207, 82}, {303, 97}}};
-constexpr Row PowerOffRow{{{144, 73}, {223, 82}, {311, 97}}};
 constexpr int FrameLeft = 8;
 constexpr int FrameWidth = 409;
-// What the design leaves right of the last control of a frame, of the frames and of the power-off row.
+// What the design leaves right of the last control of a frame, and of the frames.
 constexpr int FrameEndMargin = 9;
 constexpr int ClientEndMargin = 10;
-constexpr int PowerOffRowEndMargin = 19;
 
 constexpr quint16 PowerOffDelaySeconds = 30;
 const QString PowerOffMessage = QStringLiteral("you have to shutdown");
@@ -56,12 +48,6 @@ void setCaption(QLabel* label, const QString& text)
 {
     label->setText(text);
     label->adjustSize();
-}
-
-// The moment a schedule's pickers name, to the second: the date picker's date at the time picker's time of day.
-core::LocalSecond scheduledMoment(const TDateTimePicker* timePicker, const TDateTimePicker* datePicker)
-{
-    return core::localSecond(datePicker->date(), timePicker->time());
 }
 
 template <typename W> W* placed(W* widget, const char* name, int x, int y, int w, int h)
@@ -91,6 +77,58 @@ public:
         return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
 };
+
+} // namespace
+
+// Where the design puts a schedule's row, what its controls are called and what it does.
+struct forms::RowDesign {
+    const char* timeName;
+    const char* dateName;
+    const char* buttonName;
+    const char* caption;
+    const char* fieldName; // what a screen reader says before "time" and "date"
+    const char* action;
+    core::Row place;
+    int pickerTop;
+    int buttonTop;
+    int endMargin;
+};
+
+namespace {
+
+constexpr int RowHeight = 21;
+// The power-off row stands in the window, right of the frames' end.
+constexpr int PowerOffRowEndMargin = 19;
+const forms::RowDesign DisconnectRow{"DateTimePicker1",
+                                     "DateTimePicker2",
+                                     "Button2",
+                                     "&Disconneted Now",
+                                     "Disconnect",
+                                     "hang-up",
+                                     {{{131, 73}, {210, 82}, {303, 97}}},
+                                     78,
+                                     78,
+                                     FrameEndMargin};
+const forms::RowDesign ConnectRow{"DateTimePicker3",
+                                  "DateTimePicker4",
+                                  "Button1",
+                                  "&Connected Now",
+                                  "Connect",
+                                  "connection",
+                                  {{{128, 73}, {207, 82}, {303, 97}}},
+                                  10,
+                                  9,
+                                  FrameEndMargin};
+const forms::RowDesign PowerOffRow{"DateTimePicker5",
+                                   "DateTimePicker6",
+                                   "Button3",
+                                   "&Power off PC Now",
+                                   "Power-off",
+                                   "power-off",
+                                   {{{144, 73}, {223, 82}, {311, 97}}},
+                                   320,
+                                   320,
+                                   PowerOffRowEndMargin};
 
 } // namespace
 
@@ -138,19 +176,16 @@ void TForm1::buildLayout()
     Label3 = makeLabel(TabControl2, "Label3", 24, 51, QStringLiteral("Connection  "));
     Label4 = makeLabel(TabControl2, "Label4", 131, 51, QString());
     Label7 = makeLabel(TabControl2, "Label7", 24, 81, QStringLiteral("Disconnected at:"));
-    DateTimePicker1 = placed(new TDateTimePicker(TDateTimePicker::Kind::Time, TabControl2), "DateTimePicker1",
-                             DisconnectRow[0], 78, 21);
-    DateTimePicker2 = placed(new TDateTimePicker(TDateTimePicker::Kind::Date, TabControl2), "DateTimePicker2",
-                             DisconnectRow[1], 78, 21);
-    Button2 =
-        placed(new QPushButton(QStringLiteral("&Disconneted Now"), TabControl2), "Button2", DisconnectRow[2], 78, 21);
+    m_disconnectRow = makeRow(TabControl2, DisconnectRow);
+    DateTimePicker1 = m_disconnectRow.time;
+    DateTimePicker2 = m_disconnectRow.date;
+    Button2 = m_disconnectRow.button;
 
     Label8 = makeLabel(TabControl1, "Label8", 24, 10, QStringLiteral("Connected at:"));
-    DateTimePicker3 =
-        placed(new TDateTimePicker(TDateTimePicker::Kind::Time, TabControl1), "DateTimePicker3", ConnectRow[0], 10, 21);
-    DateTimePicker4 =
-        placed(new TDateTimePicker(TDateTimePicker::Kind::Date, TabControl1), "DateTimePicker4", ConnectRow[1], 10, 21);
-    Button1 = placed(new QPushButton(QStringLiteral("&Connected Now"), TabControl1), "Button1", ConnectRow[2], 9, 21);
+    m_connectRow = makeRow(TabControl1, ConnectRow);
+    DateTimePicker3 = m_connectRow.time;
+    DateTimePicker4 = m_connectRow.date;
+    Button1 = m_connectRow.button;
     Label11 = makeLabel(TabControl1, "Label11", 24, 41, QStringLiteral("Connection Name"));
     edtEntry = placed(new QLineEdit(TabControl1), "edtEntry", 128, 41, 161, 21);
     Label12 = makeLabel(TabControl1, "Label12", 24, 68, QStringLiteral("Login"));
@@ -163,28 +198,16 @@ void TForm1::buildLayout()
     edtPass->setEchoMode(QLineEdit::Password);
 
     Label15 = makeLabel(ClientArea, "Label15", 32, 295, QStringLiteral("POWER OFF PC"), true);
-    DateTimePicker5 = placed(new TDateTimePicker(TDateTimePicker::Kind::Time, ClientArea), "DateTimePicker5",
-                             PowerOffRow[0], 320, 21);
-    DateTimePicker6 = placed(new TDateTimePicker(TDateTimePicker::Kind::Date, ClientArea), "DateTimePicker6",
-                             PowerOffRow[1], 320, 21);
-    Button3 =
-        placed(new QPushButton(QStringLiteral("&Power off PC Now"), ClientArea), "Button3", PowerOffRow[2], 320, 21);
+    m_powerOffRow = makeRow(ClientArea, PowerOffRow);
+    DateTimePicker5 = m_powerOffRow.time;
+    DateTimePicker6 = m_powerOffRow.date;
+    Button3 = m_powerOffRow.button;
 
     // What a screen reader says for each field: the caption a sighted user reads beside it. A caption that
     // stands for a single field is that field's buddy, which also relates the two.
-    const std::pair<QWidget*, QString> fieldNames[] = {
-        {edtEntry, QStringLiteral("Connection Name")},
-        {edtUser, QStringLiteral("Login")},
-        {edtPass, QStringLiteral("Password")},
-        {DateTimePicker1, QStringLiteral("Disconnect time")},
-        {DateTimePicker2, QStringLiteral("Disconnect date")},
-        {DateTimePicker3, QStringLiteral("Connect time")},
-        {DateTimePicker4, QStringLiteral("Connect date")},
-        {DateTimePicker5, QStringLiteral("Power-off time")},
-        {DateTimePicker6, QStringLiteral("Power-off date")},
-    };
-    for (const auto& [field, name] : fieldNames)
-        field->setAccessibleName(name);
+    edtEntry->setAccessibleName(QStringLiteral("Connection Name"));
+    edtUser->setAccessibleName(QStringLiteral("Login"));
+    edtPass->setAccessibleName(QStringLiteral("Password"));
     Label11->setBuddy(edtEntry);
     Label12->setBuddy(edtUser);
     Label13->setBuddy(edtPass);
@@ -226,6 +249,25 @@ void TForm1::buildLayout()
     m_clientWidth = ClientWidth;
 }
 
+TForm1::ScheduleRow TForm1::makeRow(QWidget* parent, const forms::RowDesign& design)
+{
+    ScheduleRow row;
+    row.time = placed(new TDateTimePicker(TDateTimePicker::Kind::Time, parent), design.timeName, design.place[0],
+                      design.pickerTop, RowHeight);
+    row.date = placed(new TDateTimePicker(TDateTimePicker::Kind::Date, parent), design.dateName, design.place[1],
+                      design.pickerTop, RowHeight);
+    row.button = placed(new QPushButton(QString::fromLatin1(design.caption), parent), design.buttonName,
+                        design.place[2], design.buttonTop, RowHeight);
+    // The row's caption stands for both pickers: their names say which is which.
+    const QString field = QString::fromLatin1(design.fieldName);
+    row.time->setAccessibleName(field + QStringLiteral(" time"));
+    row.date->setAccessibleName(field + QStringLiteral(" date"));
+    row.designed = design.place;
+    row.endMargin = design.endMargin;
+    row.action = QString::fromLatin1(design.action);
+    return row;
+}
+
 void TForm1::setInformationWindows(WindowMaker infoSw, WindowMaker autore, WindowMaker guide)
 {
     m_infoSw = std::move(infoSw);
@@ -236,38 +278,34 @@ void TForm1::setInformationWindows(WindowMaker infoSw, WindowMaker autore, Windo
 void TForm1::applyLocale(const QLocale& locale)
 {
     m_formats = core::FormatSettings::fromLocale(locale);
-    for (TDateTimePicker* picker :
-         {DateTimePicker1, DateTimePicker2, DateTimePicker3, DateTimePicker4, DateTimePicker5, DateTimePicker6})
-        picker->applyFormats(m_formats, locale);
-    fitPickers();
+    for (ScheduleRow* row : rows()) {
+        row->time->applyFormats(m_formats, locale);
+        row->date->applyFormats(m_formats, locale);
+    }
+    fitRowsToTexts();
 }
 
 // Where a language's longest text does not fit a picker's designed width, or a face other than the designed one
 // does not fit a button's caption, the control grows by what is missing and the row's controls to its right move
 // along; frames and window grow to hold the rows. What fits keeps the design to the pixel.
-void TForm1::fitPickers()
+void TForm1::fitRowsToTexts()
 {
-    const int timeGrowth = DateTimePicker1->requiredWidth() - DisconnectRow[0].width;
-    const int dateGrowth = DateTimePicker2->requiredWidth() - DisconnectRow[1].width;
-    const std::tuple<TDateTimePicker*, TDateTimePicker*, QPushButton*, Row> rows[] = {
-        {DateTimePicker1, DateTimePicker2, Button2, DisconnectRow},
-        {DateTimePicker3, DateTimePicker4, Button1, ConnectRow},
-        {DateTimePicker5, DateTimePicker6, Button3, PowerOffRow},
-    };
-    for (const auto& [time, date, button, designed] : rows) {
-        const std::array<QWidget*, 3> controls{time, date, button};
-        const std::array<int, 3> growth{timeGrowth, dateGrowth, forms::captionWidth(button) - designed[2].width};
-        const Row row = core::widenRow(designed, growth);
+    int frameWidth = FrameWidth;
+    int clientWidth = ClientWidth;
+    for (ScheduleRow* row : rows()) {
+        const std::array<QWidget*, 3> controls{row->time, row->date, row->button};
+        const std::array<int, 3> growth{row->time->requiredWidth() - row->designed[0].width,
+                                        row->date->requiredWidth() - row->designed[1].width,
+                                        forms::captionWidth(row->button) - row->designed[2].width};
+        const core::Row place = core::widenRow(row->designed, growth);
         for (std::size_t i = 0; i < controls.size(); ++i)
-            controls[i]->setGeometry(row[i].x, controls[i]->y(), row[i].width, controls[i]->height());
+            controls[i]->setGeometry(place[i].x, controls[i]->y(), place[i].width, controls[i]->height());
+        int& holder = row->button->parentWidget() == ClientArea ? clientWidth : frameWidth;
+        holder = std::max(holder, rightEdge(row->button) + row->endMargin);
     }
-
-    const int frameWidth =
-        std::max({FrameWidth, rightEdge(Button2) + FrameEndMargin, rightEdge(Button1) + FrameEndMargin});
     for (QFrame* frame : {TabControl1, TabControl2})
         frame->resize(frameWidth, frame->height());
-    const int clientWidth =
-        std::max({ClientWidth, FrameLeft + frameWidth + ClientEndMargin, rightEdge(Button3) + PowerOffRowEndMargin});
+    clientWidth = std::max(clientWidth, FrameLeft + frameWidth + ClientEndMargin);
     // Whatever width the user gave the window is kept, less or more what the rows need.
     resize(width() + clientWidth - m_clientWidth, height());
     m_clientWidth = clientWidth;
@@ -275,26 +313,15 @@ void TForm1::fitPickers()
 
 void TForm1::FormCreate()
 {
-    DateTimePicker2->setDatePart(m_clock.now().date());
-    DateTimePicker1->setTimePart(m_clock.now().time());
-    DateTimePicker4->setDatePart(m_clock.now().date());
-    DateTimePicker3->setTimePart(m_clock.now().time());
-    DateTimePicker6->setDatePart(m_clock.now().date());
-    const QDateTime startup = m_clock.now();
-    DateTimePicker5->setTimePart(startup.time());
     // The start-up moment is spent from the start: nothing fires until the user sets a picker, however the
     // clock moves.
-    m_disconnectSchedule = core::Schedule(startup);
-    m_connectSchedule = core::Schedule(startup);
-    m_powerOffSchedule = core::Schedule(startup);
-    const std::pair<std::array<TDateTimePicker*, 2>, core::Schedule*> schedules[] = {
-        {{DateTimePicker1, DateTimePicker2}, &m_disconnectSchedule},
-        {{DateTimePicker3, DateTimePicker4}, &m_connectSchedule},
-        {{DateTimePicker5, DateTimePicker6}, &m_powerOffSchedule},
-    };
-    for (const auto& [pickers, schedule] : schedules) {
-        for (TDateTimePicker* picker : pickers)
-            connect(picker, &TDateTimePicker::valueSet, this, [schedule] { schedule->arm(); });
+    const QDateTime startup = m_clock.now();
+    for (ScheduleRow* row : rows()) {
+        row->date->setDatePart(startup.date());
+        row->time->setTimePart(startup.time());
+        row->schedule = core::Schedule(startup);
+        for (TDateTimePicker* picker : {row->time, row->date})
+            connect(picker, &TDateTimePicker::valueSet, this, [row] { row->schedule.arm(); });
     }
     // The clock shows at once rather than at the first tick.
     showClock(startup);
@@ -310,18 +337,17 @@ void TForm1::showClock(const QDateTime& now)
     setCaption(Label10, core::DateTimeToString(m_formats.ShortDateFormat, value, m_formats));
 }
 
-// Whether a schedule acts at this tick. One the clock jumped past is not acted on, late, but said so; the box
-// waits for the user while the ticks go on.
-bool TForm1::scheduleDue(core::Schedule& schedule, const TDateTimePicker* timePicker, const TDateTimePicker* datePicker,
-                         const QDateTime& now, const QString& action)
+// Whether a schedule acts at this tick: at the moment its pickers name, to the second. One the clock jumped past
+// is not acted on, late, but said so; the box waits for the user while the ticks go on.
+bool TForm1::scheduleDue(ScheduleRow& row, const QDateTime& now)
 {
-    const QDateTime previous = schedule.previousTick();
-    switch (schedule.tick(scheduledMoment(timePicker, datePicker), now)) {
+    const QDateTime previous = row.schedule.previousTick();
+    switch (row.schedule.tick(core::localSecond(row.date->date(), row.time->time()), now)) {
     case core::Schedule::Outcome::Fire:
         return true;
     case core::Schedule::Outcome::Missed:
         forms::ShowMessage(
-            core::missedScheduleMessage(action, datePicker->date(), timePicker->time(), previous, now, m_formats));
+            core::missedScheduleMessage(row.action, row.date->date(), row.time->time(), previous, now, m_formats));
         return false;
     case core::Schedule::Outcome::Nothing:
         break;
@@ -335,11 +361,11 @@ void TForm1::Timer1Timer()
 {
     const QDateTime now = m_clock.now();
     showClock(now);
-    if (!scheduleDue(m_disconnectSchedule, DateTimePicker1, DateTimePicker2, now, QStringLiteral("hang-up")))
+    if (!scheduleDue(m_disconnectRow, now))
         return;
     // The message and the status wait for the dialer's word: a hang-up that failed shows why instead.
     m_hangUpBySchedule = true;
-    Button2->click();
+    m_disconnectRow.button->click();
     m_hangUpBySchedule = false;
 }
 
@@ -347,16 +373,16 @@ void TForm1::Timer3Timer()
 {
     const QDateTime now = m_clock.now();
     showClock(now);
-    if (scheduleDue(m_connectSchedule, DateTimePicker3, DateTimePicker4, now, QStringLiteral("connection")))
-        Button1->click();
+    if (scheduleDue(m_connectRow, now))
+        m_connectRow.button->click();
 }
 
 void TForm1::Timer5Timer()
 {
     const QDateTime now = m_clock.now();
     followPowerOff(now);
-    if (scheduleDue(m_powerOffSchedule, DateTimePicker5, DateTimePicker6, now, QStringLiteral("power-off")))
-        Button3->click();
+    if (scheduleDue(m_powerOffRow, now))
+        m_powerOffRow.button->click();
 }
 
 void TForm1::Button1Click()
@@ -403,8 +429,7 @@ void TForm1::showPowerOffNotice(const QDateTime& now)
         PowerOffNotice = new forms::TPowerOffNotice(PowerOffMessage);
         connect(PowerOffNotice->btnCancel, &QPushButton::clicked, this, &TForm1::CancelPowerOffClick);
     }
-    PowerOffNotice->showTimeLeft(*m_powerOffDeadline, now);
-    PowerOffNotice->present(core::powerOffMomentText(*m_powerOffDeadline, m_formats));
+    PowerOffNotice->present(*m_powerOffDeadline, now, m_formats);
     // The desktop's own warning too, where it has one: it reaches the user when the notice cannot come on top.
     const QPointer<TForm1> self(this);
     m_system.showPowerOffWarning(core::powerOffAtText(*m_powerOffDeadline, now, m_formats), PowerOffMessage, [self] {

@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/FormatSettings.h"
+#include "core/Layout.h"
 #include "core/Schedule.h"
 #include "forms/DateTimePicker.h"
 #include "forms/Timer.h"
@@ -9,6 +10,7 @@
 
 #include <QMainWindow>
 
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -23,7 +25,8 @@ class QPushButton;
 
 namespace forms {
 class TPowerOffNotice;
-}
+struct RowDesign;
+} // namespace forms
 
 /** The main window: clock, network status, the connect, disconnect and power-off groups, and the menu. */
 class TForm1 : public QMainWindow {
@@ -114,12 +117,24 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    /** A schedule's row: its time and date pickers and the button that acts, and the schedule that watches them. */
+    struct ScheduleRow {
+        forms::TDateTimePicker* time = nullptr;
+        forms::TDateTimePicker* date = nullptr;
+        QPushButton* button = nullptr;
+        core::Row designed; // each control's place along the row, as designed
+        int endMargin = 0;  // what the design leaves right of the button, in the row's frame or window
+        core::Schedule schedule;
+        QString action; // as a missed schedule's message names it
+    };
+
     void buildLayout();
-    void fitPickers();
+    ScheduleRow makeRow(QWidget* parent, const forms::RowDesign& design);
+    std::array<ScheduleRow*, 3> rows() { return {&m_disconnectRow, &m_connectRow, &m_powerOffRow}; }
+    void fitRowsToTexts();
     void showModal(const WindowMaker& window);
     void showClock(const QDateTime& now);
-    bool scheduleDue(core::Schedule& schedule, const forms::TDateTimePicker* timePicker,
-                     const forms::TDateTimePicker* datePicker, const QDateTime& now, const QString& action);
+    bool scheduleDue(ScheduleRow& row, const QDateTime& now);
     void startDialer(const core::DialCommand& command, const std::optional<QString>& entry, const QString& doneMessage);
     void showPowerOffNotice(const QDateTime& now);
     void followPowerOff(const QDateTime& now);
@@ -131,9 +146,9 @@ private:
     int m_clientWidth; // as the rows last needed it
     // Each schedule remembers its previous tick and whether its moment is still to come; FormCreate starts them
     // at the start-up moment, spent.
-    core::Schedule m_disconnectSchedule;
-    core::Schedule m_connectSchedule;
-    core::Schedule m_powerOffSchedule;
+    ScheduleRow m_disconnectRow;
+    ScheduleRow m_connectRow;
+    ScheduleRow m_powerOffRow;
     // Set while the disconnect schedule clicks Button2: its hang-up ends with a message.
     bool m_hangUpBySchedule = false;
     // When the power-off this program asked for is due; empty when none is known to be pending.

@@ -31,7 +31,7 @@ private slots:
     void menu();
     void tabOrder();
     void passwordShowsHashes();
-    void formCreateReadsTheClockForEachPicker();
+    void formCreateReadsTheClockOnce();
     void statusRefresh_data();
     void statusRefresh();
     void menuItemsShowTheirWindowsModally_data();
@@ -212,20 +212,19 @@ void TestUnit1::passwordShowsHashes()
     QCOMPARE(form.edtPass->displayText(), "########");
 }
 
-void TestUnit1::formCreateReadsTheClockForEachPicker()
+void TestUnit1::formCreateReadsTheClockOnce()
 {
-    // One millisecond passes at every reading, across midnight: the pickers show which reading each one got.
-    Program p({}, FakeClock(QDateTime(QDate(2026, 12, 13), QTime(23, 59, 59, 998)), 1));
+    // One millisecond passes at every reading, across midnight: every picker, and every schedule's spent start-up
+    // moment, is the one reading's, so no row stands on another day than the others.
+    Program p({}, FakeClock(QDateTime(QDate(2026, 12, 13), QTime(23, 59, 59, 999)), 1));
     const TForm1& form = p.form;
 
-    QCOMPARE(p.clock.readings, 6);
-    const QDate today(2026, 12, 13), tomorrow(2026, 12, 14);
-    QCOMPARE(form.DateTimePicker2->date(), today);
-    QCOMPARE(form.DateTimePicker1->time(), QTime(23, 59, 59, 999));
-    QCOMPARE(form.DateTimePicker4->date(), tomorrow);
-    QCOMPARE(form.DateTimePicker3->time(), QTime(0, 0, 0, 1));
-    QCOMPARE(form.DateTimePicker6->date(), tomorrow);
-    QCOMPARE(form.DateTimePicker5->time(), QTime(0, 0, 0, 3));
+    QCOMPARE(p.clock.readings, 1);
+    const QDate today(2026, 12, 13);
+    for (const forms::TDateTimePicker* date : {form.DateTimePicker2, form.DateTimePicker4, form.DateTimePicker6})
+        QCOMPARE(date->date(), today);
+    for (const forms::TDateTimePicker* time : {form.DateTimePicker1, form.DateTimePicker3, form.DateTimePicker5})
+        QCOMPARE(time->time(), QTime(23, 59, 59, 999));
     QCOMPARE(p.system.ipQueries, 1);
     QCOMPARE(p.system.stateQueries, 1);
 }
