@@ -65,7 +65,8 @@ def main():
     try:
         with zipfile.ZipFile(args.zip) as archive:
             archive.extractall(work)
-        folder = os.path.join(work, tp.PACKAGE)
+        # The zip holds one folder, named as the zip is.
+        folder = os.path.join(work, os.path.splitext(os.path.basename(args.zip))[0])
         shutil.copy2(args.bare, os.path.join(folder, 'bare_window.exe'))
         with open(os.path.join(folder, 'qt.conf'), 'w') as f:
             f.write('[Platforms]\nWindowsArguments = fontengine=freetype\n')

@@ -33,7 +33,7 @@ for wanted in nolvar fonts-wine qt6-qpa-plugins network-manager; do
     grep -qx "$wanted" <<<"$installed" || fail "apt did not install $wanted with the package"
 done
 # A login manager, whichever package provides it on this release.
-in_root dpkg-query -S /usr/lib/systemd/systemd-logind /lib/systemd/systemd-logind >/dev/null 2>&1 ||
+[ -x "$root/usr/lib/systemd/systemd-logind" ] || [ -x "$root/lib/systemd/systemd-logind" ] ||
     fail "apt installed no login manager with the package"
 
 # The desktop entry's program and icon are there.

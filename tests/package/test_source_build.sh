@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The source package rebuilt as a Debian builder rebuilds it, on the release named: in a clean root, the build
 # dependencies installed from debian/control, the .dsc unpacked and built by an unprivileged user. The build must
-# succeed with no compiler warning from the project's own code, and the package's metadata must validate with that
-# release's appstreamcli and desktop-file-validate.
+# succeed with no compiler warning from the project's own code (nor may the tests and benchmarks warn, built after
+# it), and the package's metadata must validate with that release's appstreamcli and desktop-file-validate.
 #   test_source_build.sh RELEASE DSC WORK_FOLDER
 set -euo pipefail
 source "$(dirname "$0")/root.sh"
@@ -42,11 +42,27 @@ in_root setpriv --reuid=builder --regid=builder --init-groups env HOME=/build \
     fail "dpkg-buildpackage failed; its log is $work/build.log"
 }
 # Warnings of the compiler in the project's own files (those of the unpacked source; a deprecation is reported
-# where our code calls), and of CMake on its files.
-warnings=$(grep -E '^/build/source/[^:]+:[0-9]+:([0-9]+:)? warning:|^CMake Warning' "$work/build.log" || true)
+# where our code calls), and of CMake on the project's CMake files (not on the variables debhelper passes to every
+# project), and of dpkg on the packaging.
+warnings=$(grep -E '^/build/source/[^:]+:[0-9]+:([0-9]+:)? warning:|^CMake (Deprecation )?Warning( \(dev\))? at ' \
+    "$work/build.log" || true)
+warnings+=$(grep -E '^dpkg-[a-z]+: warning:' "$work/build.log" | grep -v 'unsigned' || true)
 [ -z "$warnings" ] || fail "the build warns: $warnings"
 grep -q 'dpkg-buildpackage: info: binary-only upload' "$work/build.log" || fail "the build did not finish"
 deb=$(cd "$root/build" && ls nolvar_*.deb) || fail "the build made no nolvar package"
+
+# The rest of the tree, tests and benchmarks, is ours too: built with the same compiler and Qt, it must not warn
+# either (the package build leaves it out).
+say "building the tests and benchmarks too"
+in_root setpriv --reuid=builder --regid=builder --init-groups env HOME=/build \
+    sh -c 'cmake -S /build/source -B /build/all -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
+        cmake --build /build/all --parallel "$(nproc)"' >"$work/all.log" 2>&1 || {
+    tail -n 40 "$work/all.log" >&2
+    fail "building the whole tree failed; its log is $work/all.log"
+}
+warnings=$(grep -E '^/build/source/[^:]+:[0-9]+:([0-9]+:)? warning:|^CMake (Deprecation )?Warning( \(dev\))? at ' \
+    "$work/all.log" || true)
+[ -z "$warnings" ] || fail "the tests or benchmarks warn: $warnings"
 
 in_root dpkg-deb -x "/build/$deb" /build/unpacked
 cp "$package_tests/../../packaging/linux/check-metadata.sh" "$root/build/"

@@ -285,7 +285,7 @@ status=$?
 took=$((SECONDS - stopped_at))
 output=$(cat "$work/silent.out")
 check "NetworkManager stopped mid-dial: exit 8 and a true text ($status: $output)" \
-    test "$status" -eq 8 -a "$output" = "error: NetworkManager stopped while connecting: nothing was connected."
+    test "$status" -eq 8 -a "$output" = "error: NetworkManager stopped while connecting: nothing was connected"
 check "the dialer ended within 10 s of NetworkManager's stop (took ${took} s)" test "$took" -le 10
 for _ in $(seq 50); do kill -0 "$nm_pid" 2>/dev/null || break; sleep 0.1; done
 start_networkmanager

@@ -330,9 +330,9 @@ void TestNolvarDial::networkManagerStopsMidway_data()
     QTest::addColumn<QString>("reason");
 
     QTest::newRow("while connecting") << "connect" << QStringList{"connect", "--", "Work VPN"}
-                                      << "NetworkManager stopped while connecting: nothing was connected.";
+                                      << "NetworkManager stopped while connecting: nothing was connected";
     QTest::newRow("while hanging up") << "hang up" << QStringList{"disconnect"}
-                                      << "NetworkManager stopped while hanging up.";
+                                      << "NetworkManager stopped while hanging up";
 }
 
 void TestNolvarDial::networkManagerStopsMidway()

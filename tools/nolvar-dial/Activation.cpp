@@ -26,6 +26,8 @@ constexpr uint VpnDisconnected = 7;
 // NMVpnPluginFailure
 constexpr uint PluginLoginFailed = 0;
 
+const QString StoppedText = QStringLiteral("NetworkManager stopped while connecting: nothing was connected");
+
 } // namespace
 
 Activation::Activation(QDBusConnection bus, Profile profile, const QString& password)
@@ -40,10 +42,11 @@ Activation::Activation(QDBusConnection bus, Profile profile, const QString& pass
     m_stall.setInterval(StallTimeoutMs);
     connect(&m_stall, &QTimer::timeout, this, &Activation::stalled);
     // NetworkManager stopped or restarted (a package upgrade) mid-dial sends no further signal for this activation.
-    m_networkManager.setConnection(m_bus);
-    m_networkManager.setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
-    m_networkManager.addWatchedService(NMService);
-    connect(&m_networkManager, &QDBusServiceWatcher::serviceUnregistered, this, &Activation::networkManagerStopped);
+    m_networkManagerWatcher.setConnection(m_bus);
+    m_networkManagerWatcher.setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
+    m_networkManagerWatcher.addWatchedService(NMService);
+    connect(&m_networkManagerWatcher, &QDBusServiceWatcher::serviceUnregistered, this,
+            &Activation::networkManagerStopped);
 }
 
 Activation::~Activation()
@@ -78,10 +81,10 @@ bool Activation::start(QString& failure)
         m_bus.connect(QString(), VpnPluginPath, VpnPluginInterface, QStringLiteral("Failure"), this,
                       SLOT(pluginFailed(uint)));
     }
-    QDBusMessage activate = QDBusMessage::createMethodCall(NMService, NMPath, NMInterface, "ActivateConnection");
-    activate.setAutoStartService(false);
-    activate << QVariant::fromValue(QDBusObjectPath(m_profile.path)) << QVariant::fromValue(QDBusObjectPath("/"))
-             << QVariant::fromValue(QDBusObjectPath("/"));
+    const QDBusMessage activate =
+        methodCall(NMPath, NMInterface, "ActivateConnection",
+                   {QVariant::fromValue(QDBusObjectPath(m_profile.path)), QVariant::fromValue(QDBusObjectPath("/")),
+                    QVariant::fromValue(QDBusObjectPath("/"))});
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(activate, ToolCallTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, &Activation::activationStarted);
     m_stall.start();
@@ -143,7 +146,7 @@ void Activation::stalled()
         cancelled = reply.type() != QDBusMessage::ErrorMessage;
     }
     if (m_loginRefused) {
-        end(LoginRefused, LoginRefusedText);
+        end(LoginRefused, reasonText(LoginFailed));
         return;
     }
     const QString text = QStringLiteral("connecting did not finish within %1 s").arg(StallTimeoutMs / 1000);
@@ -152,7 +155,7 @@ void Activation::stalled()
 
 void Activation::networkManagerStopped()
 {
-    end(NetworkManagerStopped, StoppedWhileConnectingText);
+    end(NetworkManagerStopped, StoppedText);
 }
 
 void Activation::failed(uint reason)
@@ -161,7 +164,7 @@ void Activation::failed(uint reason)
     if (m_vpnReason > 1)
         reason = m_vpnReason;
     if (m_loginRefused || reason == LoginFailed)
-        end(LoginRefused, LoginRefusedText);
+        end(LoginRefused, reasonText(LoginFailed));
     else
         end(Refused, reasonText(reason));
 }

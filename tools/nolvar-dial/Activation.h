@@ -46,7 +46,7 @@ private:
     std::unique_ptr<SecretAgent> m_agent;
     QString m_active;
     QTimer m_stall;
-    QDBusServiceWatcher m_networkManager;
+    QDBusServiceWatcher m_networkManagerWatcher;
     bool m_loginRefused = false;
     uint m_vpnReason = 0;
     int m_result = -1;

@@ -28,7 +28,7 @@ int connectEntry(const QString& entry, const QString& user)
         return finish(BadInput, QStringLiteral("the connection name is empty"));
     const QDBusConnection bus = QDBusConnection::systemBus();
     if (!networkManagerRunning(bus))
-        return finish(NoNetworkManager, QStringLiteral("NetworkManager is not running"));
+        return finish(NoNetworkManager, NotRunningText);
     const std::optional<Profile> profile = findProfile(bus, entry);
     if (!profile)
         return finish(NoSuchConnection, QStringLiteral("there is no connection named \"%1\"").arg(entry));

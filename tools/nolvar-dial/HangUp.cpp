@@ -1,7 +1,6 @@
 #include "HangUp.h"
 
 #include "Profiles.h"
-#include "Reasons.h"
 #include "Result.h"
 
 #include <QDBusObjectPath>
@@ -10,6 +9,8 @@
 namespace dial {
 
 namespace {
+
+const QString StoppedText = QStringLiteral("NetworkManager stopped while hanging up");
 
 bool isDialled(const QDBusConnection& bus, const QVariantMap& active)
 {
@@ -30,7 +31,7 @@ int hangUp()
 {
     const QDBusConnection bus = QDBusConnection::systemBus();
     if (!networkManagerRunning(bus))
-        return finish(NoNetworkManager, QStringLiteral("NetworkManager is not running"));
+        return finish(NoNetworkManager, NotRunningText);
     const QVariantMap manager = properties(bus, NMPath, NMInterface);
     QStringList dialled;
     for (const QDBusObjectPath& path : qdbus_cast<QList<QDBusObjectPath>>(manager.value("ActiveConnections"))) {
@@ -41,7 +42,7 @@ int hangUp()
     // could not answer is neither "nothing" nor a refusal.
     if (dialled.isEmpty())
         return networkManagerRunning(bus) ? finish(NoSuchConnection, QStringLiteral("nothing to hang up"))
-                                          : finish(NetworkManagerStopped, StoppedWhileHangingUpText);
+                                          : finish(NetworkManagerStopped, StoppedText);
     QStringList refusals;
     for (const QString& path : dialled) {
         const QDBusMessage reply =
@@ -50,7 +51,7 @@ int hangUp()
             refusals << reply.errorMessage();
     }
     if (!refusals.isEmpty() && !networkManagerRunning(bus))
-        return finish(NetworkManagerStopped, StoppedWhileHangingUpText);
+        return finish(NetworkManagerStopped, StoppedText);
     if (!refusals.isEmpty())
         return finish(Refused, QStringLiteral("NetworkManager did not hang up: %1").arg(refusals.join("; ")));
     return finish(Success);

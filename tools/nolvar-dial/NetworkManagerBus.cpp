@@ -6,14 +6,18 @@
 
 namespace dial {
 
-QDBusMessage call(const QDBusConnection& bus, const QString& path, const QString& iface, const QString& method,
-                  const QVariantList& arguments)
+QDBusMessage methodCall(const QString& path, const QString& iface, const QString& method, const QVariantList& arguments)
 {
     QDBusMessage message = QDBusMessage::createMethodCall(NMService, path, iface, method);
     message.setArguments(arguments);
-    // A NetworkManager that has stopped is reported, never started again by the bus as a side effect.
     message.setAutoStartService(false);
-    return bus.call(message, QDBus::Block, ToolCallTimeoutMs);
+    return message;
+}
+
+QDBusMessage call(const QDBusConnection& bus, const QString& path, const QString& iface, const QString& method,
+                  const QVariantList& arguments)
+{
+    return bus.call(methodCall(path, iface, method, arguments), QDBus::Block, ToolCallTimeoutMs);
 }
 
 QVariantMap properties(const QDBusConnection& bus, const QString& path, const QString& iface)

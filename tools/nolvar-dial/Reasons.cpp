@@ -23,7 +23,7 @@ QString reasonText(uint reason)
     case 9:
         return QStringLiteral("no password was given");
     case LoginFailed:
-        return LoginRefusedText;
+        return QStringLiteral("the login or password was refused");
     case 11:
         return QStringLiteral("the connection was removed");
     case 12:

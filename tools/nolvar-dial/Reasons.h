@@ -1,4 +1,4 @@
-// What the dialer says when NetworkManager gives up on an activation.
+// What the dialer says when NetworkManager gives up on an activation, in its reason's words.
 #pragma once
 
 #include <QString>
@@ -7,11 +7,6 @@ namespace dial {
 
 // NMActiveConnectionStateReason (and NMVpnConnectionStateReason, which shares its numbers) for a refused login.
 constexpr uint LoginFailed = 10;
-
-inline const QString LoginRefusedText = QStringLiteral("the login or password was refused");
-inline const QString StoppedWhileConnectingText =
-    QStringLiteral("NetworkManager stopped while connecting: nothing was connected.");
-inline const QString StoppedWhileHangingUpText = QStringLiteral("NetworkManager stopped while hanging up.");
 
 /** The reason NetworkManager gave, in words. */
 QString reasonText(uint reason);
