@@ -49,8 +49,8 @@ TPowerOffNotice::TPowerOffNotice(const QString& message)
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     btnCancel->setGeometry(16, 84, 121, 23);
     btnCancel->setDefault(true);
-    // Read with the alert; the countdown label is read when asked for, not announced every second.
-    setAccessibleDescription(message + QStringLiteral(". ") + lblHint->text());
+    // A screen reader speaks an alert's name, then its labels, the countdown's as it stands then; it does not
+    // announce the countdown every second. A description would have the message and the hint spoken twice.
     setFixedSize(ClientWidth, ClientHeight);
 }
 

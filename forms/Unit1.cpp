@@ -4,6 +4,7 @@
 #include "core/Layout.h"
 #include "core/StartupTrace.h"
 #include "forms/Dialogs.h"
+#include "forms/FocusAnnouncement.h"
 #include "forms/Look.h"
 #include "forms/PowerOffNotice.h"
 
@@ -208,6 +209,8 @@ void TForm1::buildLayout()
     edtEntry->setAccessibleName(QStringLiteral("Connection Name"));
     edtUser->setAccessibleName(QStringLiteral("Login"));
     edtPass->setAccessibleName(QStringLiteral("Password"));
+    for (QLineEdit* edit : {edtEntry, edtUser, edtPass})
+        forms::announceFocusFirst(edit);
     Label11->setBuddy(edtEntry);
     Label12->setBuddy(edtUser);
     Label13->setBuddy(edtPass);

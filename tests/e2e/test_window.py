@@ -326,13 +326,14 @@ class WindowTest(unittest.TestCase):
         self.assertEqual(login.calls('PowerOff') + login.calls('Reboot'), [])
 
         # The warning shows at once, with the message, the time left and the way out; a screen reader meets it as
-        # an alert that names the moment and says the message.
+        # an alert that names the moment and reads its labels (no description says them again).
         notice = self.notice(timeout=2)
         self.assertLess(time.time() - clicked, 3)
         self.assertRegex(notice.name, r'^This PC powers off at \d\d:\d\d:\d\d$')
-        self.assertIn('you have to shutdown', notice.description)
+        self.assertEqual(notice.description, '')
         labels = [n.name for n in notice.descendants() if n.role == 'label']
         self.assertIn('you have to shutdown', labels)
+        self.assertIn('Closing this notice does not cancel the power-off.', labels)
         first_left = self.seconds_left(notice)
         self.assertTrue(26 <= first_left <= 30, first_left)
         self.shot(self.desktop.window_id(BOX_TITLE, self.program.process.pid), 'power-off-notice')

@@ -360,7 +360,15 @@ void TestPowerOffNotice::screenReadersMeetAnAlertNamedByTheMoment()
     // Named by the moment, not the countdown, so the name stands still while the seconds run.
     const QString name = read->text(QAccessible::Name);
     QVERIFY2(name.startsWith("This PC powers off at ") && name.contains("14:05:47"), qPrintable(name));
-    QVERIFY2(read->text(QAccessible::Description).contains(Notice), qPrintable(read->text(QAccessible::Description)));
+    // The message and what closing means are said once, by the labels read with the alert: no description
+    // repeats them.
+    QCOMPARE(read->text(QAccessible::Description), QString());
+    QStringList labels;
+    for (int i = 0; i < read->childCount(); ++i)
+        if (read->child(i)->role() == QAccessible::StaticText)
+            labels << read->child(i)->text(QAccessible::Name);
+    QVERIFY2(labels.contains(Notice), qPrintable(labels.join(" | ")));
+    QVERIFY2(labels.contains("Closing this notice does not cancel the power-off."), qPrintable(labels.join(" | ")));
     tickAt(p, Start.addSecs(12));
     QCOMPARE(read->text(QAccessible::Name), name);
 
