@@ -65,14 +65,16 @@ def qt_third_party(legal, out):
             if not path.is_file():
                 raise SystemExit(f"{entry['Id']}: its licence file {name} was not kept with the Qt build")
             texts.append(path.read_text(encoding="utf-8", errors="replace"))
-        if not texts:
-            raise SystemExit(f"{entry['Id']}: no licence text in its attribution")
+        # A part placed in the public domain names no licence file: its notice is what its attribution says.
+        if not texts and entry.get("License", "").lower() != "public domain":
+            raise SystemExit(f"{entry['Id']}: its attribution names no licence text")
         header = [entry["Name"]]
         if entry.get("Version"):
             header.append("Version: " + entry["Version"])
         header.append("Used in Qt: " + entry.get("QtUsage", ""))
         header.append("Copyright: " + re.sub(r"\s*\n\s*", "\n           ", entry.get("Copyright", "").strip()))
-        header.append("Licence: " + entry.get("License", "") + " (" + entry.get("LicenseId", "") + ")")
+        header.append("Licence: " + entry.get("License", "") +
+                      (" (" + entry["LicenseId"] + ")" if entry.get("LicenseId") else ""))
         write(out / (safe_name(entry["Id"]) + ".txt"), "\n".join(header) + "\n\n" + "\n\n".join(texts))
         parts.append(entry["Name"] + (" " + entry["Version"] if entry.get("Version") else ""))
     return sorted(set(parts))
