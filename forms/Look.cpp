@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QIconEngine>
 #include <QImage>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include <QStyleOptionButton>
 #include <QWidget>
 
+#include <algorithm>
 #include <optional>
 
 namespace forms {
@@ -147,14 +149,13 @@ void applyDesignLook(QWidget* window)
     window->setAutoFillBackground(true);
 }
 
-int captionWidth(const QPushButton* button)
+int captionGrowth(const QPushButton* button, int designedWidth)
 {
-    QStyleOptionButton option;
-    option.initFrom(button);
-    // Inside its frame the caption is whole. A style's own padding is more than the design gives its buttons (the
-    // Windows Vista style's would widen them in their designed face): only the frame counts.
-    const int frame = button->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, button);
-    return button->fontMetrics().size(Qt::TextShowMnemonic, button->text()).width() + 2 * frame;
+    // A face's metrics differ a little from one text renderer to another: where the designed face is there, the
+    // design holds as it is.
+    if (QFontInfo(button->font()).family() == designFont().family())
+        return 0;
+    return std::max(0, button->fontMetrics().size(Qt::TextShowMnemonic, button->text()).width() - designedWidth);
 }
 
 } // namespace forms

@@ -37,10 +37,11 @@ QFont designFont(int pixelSize = 11, bool bold = false);
 QLabel* makeLabel(QWidget* parent, const char* name, int x, int y, const QString& text, bool bold = false);
 
 /**
- * The narrowest width at which `button` shows its caption whole in its own face and style: the caption's width
- * and the style's frame on both sides.
+ * How much wider `button`'s caption is in the face at hand than in the designed face, where it is `designedWidth`
+ * pixels wide: what the button has to grow by to keep its designed margins, whatever the style. None in the
+ * designed face itself, so the designed window stays as it is to the pixel.
  */
-int captionWidth(const QPushButton* button);
+int captionGrowth(const QPushButton* button, int designedWidth);
 
 /** The look every window of this program shares: Tahoma 11 px on the button-face colour. */
 void applyDesignLook(QWidget* window);

@@ -90,6 +90,7 @@ struct forms::RowDesign {
     const char* fieldName; // what a screen reader says before "time" and "date"
     const char* action;
     core::Row place;
+    int captionWidth; // of the button's caption in the designed face, Tahoma 11 px
     int pickerTop;
     int buttonTop;
     int endMargin;
@@ -100,36 +101,39 @@ namespace {
 constexpr int RowHeight = 21;
 // The power-off row stands in the window, right of the frames' end.
 constexpr int PowerOffRowEndMargin = 19;
-const forms::RowDesign DisconnectRow{"DateTimePicker1",
-                                     "DateTimePicker2",
-                                     "Button2",
-                                     "&Disconneted Now",
-                                     "Disconnect",
-                                     "hang-up",
-                                     {{{131, 73}, {210, 82}, {303, 97}}},
-                                     78,
-                                     78,
-                                     FrameEndMargin};
-const forms::RowDesign ConnectRow{"DateTimePicker3",
-                                  "DateTimePicker4",
-                                  "Button1",
-                                  "&Connected Now",
-                                  "Connect",
-                                  "connection",
-                                  {{{128, 73}, {207, 82}, {303, 97}}},
-                                  10,
-                                  9,
-                                  FrameEndMargin};
-const forms::RowDesign PowerOffRow{"DateTimePicker5",
-                                   "DateTimePicker6",
-                                   "Button3",
-                                   "&Power off PC Now",
-                                   "Power-off",
-                                   "power-off",
-                                   {{{144, 73}, {223, 82}, {311, 97}}},
-                                   320,
-                                   320,
-                                   PowerOffRowEndMargin};
+const forms::RowDesign DisconnectRow{.timeName = "DateTimePicker1",
+                                     .dateName = "DateTimePicker2",
+                                     .buttonName = "Button2",
+                                     .caption = "&Disconneted Now",
+                                     .fieldName = "Disconnect",
+                                     .action = "hang-up",
+                                     .place = {{{131, 73}, {210, 82}, {303, 97}}},
+                                     .captionWidth = 85,
+                                     .pickerTop = 78,
+                                     .buttonTop = 78,
+                                     .endMargin = FrameEndMargin};
+const forms::RowDesign ConnectRow{.timeName = "DateTimePicker3",
+                                  .dateName = "DateTimePicker4",
+                                  .buttonName = "Button1",
+                                  .caption = "&Connected Now",
+                                  .fieldName = "Connect",
+                                  .action = "connection",
+                                  .place = {{{128, 73}, {207, 82}, {303, 97}}},
+                                  .captionWidth = 77,
+                                  .pickerTop = 10,
+                                  .buttonTop = 9,
+                                  .endMargin = FrameEndMargin};
+const forms::RowDesign PowerOffRow{.timeName = "DateTimePicker5",
+                                   .dateName = "DateTimePicker6",
+                                   .buttonName = "Button3",
+                                   .caption = "&Power off PC Now",
+                                   .fieldName = "Power-off",
+                                   .action = "power-off",
+                                   .place = {{{144, 73}, {223, 82}, {311, 97}}},
+                                   .captionWidth = 87,
+                                   .pickerTop = 320,
+                                   .buttonTop = 320,
+                                   .endMargin = PowerOffRowEndMargin};
 
 } // namespace
 
@@ -266,6 +270,7 @@ TForm1::ScheduleRow TForm1::makeRow(QWidget* parent, const forms::RowDesign& des
     row.time->setAccessibleName(field + QStringLiteral(" time"));
     row.date->setAccessibleName(field + QStringLiteral(" date"));
     row.designed = design.place;
+    row.designedCaption = design.captionWidth;
     row.endMargin = design.endMargin;
     row.action = QString::fromLatin1(design.action);
     return row;
@@ -288,9 +293,10 @@ void TForm1::applyLocale(const QLocale& locale)
     fitRowsToTexts();
 }
 
-// Where a language's longest text does not fit a picker's designed width, or a face other than the designed one
-// does not fit a button's caption, the control grows by what is missing and the row's controls to its right move
-// along; frames and window grow to hold the rows. What fits keeps the design to the pixel.
+// Where a language's longest text does not fit a picker's designed width, the picker grows by what is missing; where
+// a face other than the designed one makes a button's caption wider, the button grows by as much, keeping its
+// caption's designed margins. The row's controls to the right move along; frames and window grow to hold the rows.
+// What fits keeps the design to the pixel.
 void TForm1::fitRowsToTexts()
 {
     int frameWidth = FrameWidth;
@@ -299,7 +305,7 @@ void TForm1::fitRowsToTexts()
         const std::array<QWidget*, 3> controls{row->time, row->date, row->button};
         const std::array<int, 3> growth{row->time->requiredWidth() - row->designed[0].width,
                                         row->date->requiredWidth() - row->designed[1].width,
-                                        forms::captionWidth(row->button) - row->designed[2].width};
+                                        forms::captionGrowth(row->button, row->designedCaption)};
         const core::Row place = core::widenRow(row->designed, growth);
         for (std::size_t i = 0; i < controls.size(); ++i)
             controls[i]->setGeometry(place[i].x, controls[i]->y(), place[i].width, controls[i]->height());

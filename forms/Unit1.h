@@ -122,8 +122,9 @@ private:
         forms::TDateTimePicker* time = nullptr;
         forms::TDateTimePicker* date = nullptr;
         QPushButton* button = nullptr;
-        core::Row designed; // each control's place along the row, as designed
-        int endMargin = 0;  // what the design leaves right of the button, in the row's frame or window
+        core::Row designed;      // each control's place along the row, as designed
+        int designedCaption = 0; // the button caption's width in the designed face
+        int endMargin = 0;       // what the design leaves right of the button, in the row's frame or window
         core::Schedule schedule;
         QString action; // as a missed schedule's message names it
     };

@@ -1,6 +1,6 @@
-// Without the faces the window is designed with, every button still shows its whole caption: a button grows
-// where the face at hand needs it, and the frames and the window hold the rows. Run with Wine's font folder
-// hidden, so a close sans-serif stands in for Tahoma.
+// Without the faces the window is designed with, every button still shows its whole caption with the margins of
+// the design: a button grows by what the face at hand needs more, and the frames and the window hold the rows. Run with
+// Wine's font folder hidden, so a close sans-serif stands in for Tahoma.
 #include "LayoutChecks.h"
 #include "Program.h"
 
@@ -46,6 +46,12 @@ void TestCaptionFit::captionsShowWholeInAStandInFace()
                                                              .arg(button->objectName(), button->text())
                                                              .arg(caption)
                                                              .arg(contents.width())));
+        // And with the room the design gives it: in Tahoma the captions leave 10 px or more of their 97-px buttons,
+        // which a wider face keeps (the buttons grew only to the frame before, and "D" and "P" touched it).
+        QVERIFY2(button->width() - caption >= 10, qPrintable(QStringLiteral("%1: %2 px of caption in a %3-px button")
+                                                                 .arg(button->objectName())
+                                                                 .arg(caption)
+                                                                 .arg(button->width())));
         widest = std::max(widest, button->width());
     }
     // The stand-in face is wider than the design's 97 px allow for some caption: this case is what is tested.
