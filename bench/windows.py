@@ -220,6 +220,8 @@ def main():
     parser.add_argument('--starts', type=int, default=15)
     parser.add_argument('--idle', type=float, default=30)
     parser.add_argument('--actions', type=int, default=100)
+    # A run too short to judge by: the figures only.
+    parser.add_argument('--figures-only', action='store_true')
     args = parser.parse_args()
     build = os.path.abspath(args.build)
 
@@ -299,8 +301,9 @@ def main():
     # Wake-ups were 210 in 30 s before they were counted and cut; they are not to grow again.
     checks = dict(summary, action_p99_ms=latency['action_p99_ms'],
                   idle_wakeups_per_30s=median(nolvar, 'wakeups') * 30 / args.idle)
-    print('Goals: ' + ', '.join('%s %.3f <= %.2f %s' % (key, checks[key], goal, 'met' if checks[key] <= goal
-                                                            else 'MISSED') for key, goal in GOALS.items()))
+    if not args.figures_only:
+        print('Goals: ' + ', '.join('%s %.3f <= %.2f %s' % (key, checks[key], goal, 'met' if checks[key] <= goal
+                                                                else 'MISSED') for key, goal in GOALS.items()))
     print(' '.join('%s=%.2f' % (key, value) for key, value in summary.items()))
 
 

@@ -58,6 +58,8 @@ def main():
     parser.add_argument('zip')
     parser.add_argument('bare')
     parser.add_argument('--starts', type=int, default=10)
+    # A run too short to judge by: the figures only.
+    parser.add_argument('--figures-only', action='store_true')
     args = parser.parse_args()
 
     work = tempfile.mkdtemp(prefix='nolvar-wine-bench-')
@@ -105,7 +107,8 @@ def main():
     print('| program | start-up ms |\n|---|---:|')
     print('| bare Qt window (MinGW) | %.1f |\n| Nolvar.exe | %.1f |' % (bare, nolvar))
     ratio = nolvar / bare
-    print('Goal: wine_startup_vs_bare %.3f <= %.2f %s' % (ratio, GOAL, 'met' if ratio <= GOAL else 'MISSED'))
+    if not args.figures_only:
+        print('Goal: wine_startup_vs_bare %.3f <= %.2f %s' % (ratio, GOAL, 'met' if ratio <= GOAL else 'MISSED'))
     print('wine_startup_vs_bare=%.2f' % ratio)
 
 
