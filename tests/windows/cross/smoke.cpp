@@ -117,7 +117,7 @@ void checkVersionResource()
         const wchar_t* name;
         const char* expected;
     } strings[] = {
-        {L"FileVersion", "1.0.0.0"}, {L"ProductVersion", "1.0.0.0"},  {L"FileDescription", "Vimbrel"},
+        {L"FileVersion", "1.0.0.0"}, {L"ProductVersion", "1.0.0.0"},      {L"FileDescription", "Vimbrel"},
         {L"ProductName", "Nolvar"},  {L"OriginalFilename", "Nolvar.exe"},
     };
     for (const auto& entry : strings) {
