@@ -4,6 +4,7 @@
 # base). Prints the tarball's path.
 #   debian_root.sh RELEASE
 set -euo pipefail
+source "$(dirname "$0")/root.sh"
 [ $# -eq 1 ] || {
     echo "usage: $0 RELEASE" >&2
     exit 2
@@ -13,23 +14,10 @@ cache="${XDG_CACHE_HOME:-$HOME/.cache}/nolvar"
 tarball="$cache/debian-$release-minbase.tgz"
 mkdir -p "$cache"
 
-debian_mirror() {
-    local mirror
-    mirror=$(sed -nE 's/^URIs:[[:space:]]*([^[:space:]]+).*/\1/p' /etc/apt/sources.list.d/debian.sources 2>/dev/null |
-        grep -v security | head -n 1)
-    [ -n "$mirror" ] || mirror=$(sed -nE 's/^deb[[:space:]]+([^[:space:]]+)[[:space:]]+[a-z]+[[:space:]].*/\1/p' \
-        /etc/apt/sources.list 2>/dev/null | grep -v security | head -n 1)
-    [ -n "$mirror" ] || {
-        echo "no Debian mirror found in the machine's apt sources" >&2
-        return 1
-    }
-    echo "$mirror"
-}
-
 exec 9>"$cache/debian-$release-root.lock"
 flock 9
 if [ ! -f "$tarball" ]; then
-    mirror=$(debian_mirror)
+    mirror=$(debian_mirror) || exit 1
     staging="$cache/debian-$release-staging"
     # debootstrap's root holds only its own device nodes; nothing is mounted in it.
     rm -rf --one-file-system "$staging"
