@@ -20,7 +20,7 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.abspath(os.path.join(HERE, '..', '..', '..'))
 sys.path.insert(0, os.path.join(HERE, '..', 'program'))
-from test_program import WINE, WINESERVER, Desktop, own_process_namespace  # noqa: E402
+from test_program import WINE, WINESERVER, Desktop, own_process_namespace, version_strings  # noqa: E402
 
 MSI = None
 FOLDER = None
@@ -130,6 +130,9 @@ class InstallerTest(unittest.TestCase):
         self.assertEqual(code, 0, log[-2000:])
         self.assertEqual(files_under(self.installed), files_under(FOLDER))
         self.assertIn(os.path.join('licenses', 'README.txt'), files_under(self.installed))
+        # The installed program names itself by its file's name, as AppLocker and WDAC rules read it.
+        self.assertEqual(version_strings(os.path.join(self.installed, 'Nolvar.exe')).get('OriginalFilename'),
+                         'Nolvar.exe')
 
         # The Start-menu entry "Nolvar" starts the installed program.
         shortcuts = self.shortcuts()
