@@ -31,9 +31,9 @@ void holdBackUntilFocus(QAccessibleEvent* event)
         return;
     }
     // Without a handler, Qt hands the report to the platform's screen-reader bridge.
-    QAccessible::UpdateHandler self = QAccessible::installUpdateHandler(nullptr);
+    QAccessible::installUpdateHandler(nullptr);
     QAccessible::updateAccessibility(event);
-    if (self == holdBackUntilFocus && enteringField)
+    if (enteringField)
         QAccessible::installUpdateHandler(holdBackUntilFocus);
 }
 

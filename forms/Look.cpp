@@ -14,7 +14,6 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QResource>
-#include <QStyleOptionButton>
 #include <QWidget>
 
 #include <algorithm>

@@ -89,11 +89,11 @@ struct forms::RowDesign {
     const char* caption;
     const char* fieldName; // what a screen reader says before "time" and "date"
     const char* action;
-    core::Row place;
+    core::Row place;  // each control's place along the row
     int captionWidth; // of the button's caption in the designed face, Tahoma 11 px
     int pickerTop;
     int buttonTop;
-    int endMargin;
+    int endMargin; // what the design leaves right of the button, in the row's frame or window
 };
 
 namespace {
@@ -269,10 +269,7 @@ TForm1::ScheduleRow TForm1::makeRow(QWidget* parent, const forms::RowDesign& des
     const QString field = QString::fromLatin1(design.fieldName);
     row.time->setAccessibleName(field + QStringLiteral(" time"));
     row.date->setAccessibleName(field + QStringLiteral(" date"));
-    row.designed = design.place;
-    row.designedCaption = design.captionWidth;
-    row.endMargin = design.endMargin;
-    row.action = QString::fromLatin1(design.action);
+    row.design = &design;
     return row;
 }
 
@@ -303,14 +300,15 @@ void TForm1::fitRowsToTexts()
     int clientWidth = ClientWidth;
     for (ScheduleRow* row : rows()) {
         const std::array<QWidget*, 3> controls{row->time, row->date, row->button};
-        const std::array<int, 3> growth{row->time->requiredWidth() - row->designed[0].width,
-                                        row->date->requiredWidth() - row->designed[1].width,
-                                        forms::captionGrowth(row->button, row->designedCaption)};
-        const core::Row place = core::widenRow(row->designed, growth);
+        const core::Row& designed = row->design->place;
+        const std::array<int, 3> growth{row->time->requiredWidth() - designed[0].width,
+                                        row->date->requiredWidth() - designed[1].width,
+                                        forms::captionGrowth(row->button, row->design->captionWidth)};
+        const core::Row place = core::widenRow(designed, growth);
         for (std::size_t i = 0; i < controls.size(); ++i)
             controls[i]->setGeometry(place[i].x, controls[i]->y(), place[i].width, controls[i]->height());
         int& holder = row->button->parentWidget() == ClientArea ? clientWidth : frameWidth;
-        holder = std::max(holder, rightEdge(row->button) + row->endMargin);
+        holder = std::max(holder, rightEdge(row->button) + row->design->endMargin);
     }
     for (QFrame* frame : {TabControl1, TabControl2})
         frame->resize(frameWidth, frame->height());
@@ -355,8 +353,8 @@ bool TForm1::scheduleDue(ScheduleRow& row, const QDateTime& now)
     case core::Schedule::Outcome::Fire:
         return true;
     case core::Schedule::Outcome::Missed:
-        forms::ShowMessage(
-            core::missedScheduleMessage(row.action, row.date->date(), row.time->time(), previous, now, m_formats));
+        forms::ShowMessage(core::missedScheduleMessage(QString::fromLatin1(row.design->action), row.date->date(),
+                                                       row.time->time(), previous, now, m_formats));
         return false;
     case core::Schedule::Outcome::Nothing:
         break;

@@ -2,7 +2,6 @@
 
 #include "core/Clock.h"
 #include "core/FormatSettings.h"
-#include "core/Layout.h"
 #include "core/Schedule.h"
 #include "forms/DateTimePicker.h"
 #include "forms/Timer.h"
@@ -117,16 +116,16 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    /** A schedule's row: its time and date pickers and the button that acts, and the schedule that watches them. */
+    /**
+     * A schedule's row: its time and date pickers and the button that acts, the design they were built from, and
+     * the schedule that watches them.
+     */
     struct ScheduleRow {
         forms::TDateTimePicker* time = nullptr;
         forms::TDateTimePicker* date = nullptr;
         QPushButton* button = nullptr;
-        core::Row designed;      // each control's place along the row, as designed
-        int designedCaption = 0; // the button caption's width in the designed face
-        int endMargin = 0;       // what the design leaves right of the button, in the row's frame or window
+        const forms::RowDesign* design = nullptr;
         core::Schedule schedule;
-        QString action; // as a missed schedule's message names it
     };
 
     void buildLayout();

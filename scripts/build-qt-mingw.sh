@@ -47,7 +47,8 @@ mkdir -p "$cache"
 # One build at a time: a second caller waits for the first and then takes its result.
 exec 9>"$cache/qt-mingw.lock"
 flock 9
-if [ -f "$prefix/.complete" ]; then
+# A Qt built before its licence record was kept (share/legal) is built again: the Windows bundle needs that record.
+if [ -f "$prefix/.complete" ] && [ -f "$prefix/share/legal/compiled-files.txt" ]; then
     echo "$prefix"
     exit 0
 fi

@@ -133,8 +133,8 @@ def main():
     out = folder / "licenses"
     write(out / "Nolvar.txt", pathlib.Path(nolvar_licence).read_text(encoding="utf-8"))
 
-    qt_version = next(p for p in qt.glob("lib/cmake/Qt6/Qt6ConfigVersionImpl.cmake"))
-    qt_version = re.search(r'PACKAGE_VERSION "([^"]+)"', qt_version.read_text()).group(1)
+    qt_config = qt / "lib" / "cmake" / "Qt6" / "Qt6ConfigVersionImpl.cmake"
+    qt_version = re.search(r'PACKAGE_VERSION "([^"]+)"', qt_config.read_text()).group(1)
     source_version = (legal / "debian-source-version").read_text().strip()
     for name in ("LGPL-3.0-only", "GPL-3.0-only"):
         write(out / "Qt" / (name + ".txt"), (legal / "source" / "LICENSES" / (name + ".txt")).read_text())

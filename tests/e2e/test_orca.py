@@ -140,9 +140,6 @@ class OrcaTest(unittest.TestCase):
         except AssertionError:
             self.fail('Orca did not say %s; it said: %s' % (what, self.said(mark)))
 
-    def press(self, key):
-        self.desktop.key(key)
-
     def test_1_tab_announces_every_control_by_name_on_the_first_walk(self):
         mark = self.mark()
         self.desktop.focus(self.window)
@@ -150,8 +147,8 @@ class OrcaTest(unittest.TestCase):
                        'the field that has the focus')
         for name in TAB_ORDER:
             mark = self.mark()
-            self.press('Tab')
-            phrases = self.wait_said(mark, lambda ps: bool(ps), 5, 'anything after Tab towards "%s"' % name)
+            self.desktop.key('Tab')
+            self.wait_said(mark, lambda ps: bool(ps), 5, 'anything after Tab towards "%s"' % name)
             time.sleep(0.8)  # what else it says of the same control
             phrases = self.said(mark)
             self.assertTrue(phrases[0].startswith(name + ' '), 'Tab to "%s": Orca said %s' % (name, phrases))
@@ -170,7 +167,7 @@ class OrcaTest(unittest.TestCase):
         mark = self.mark()
         # Tab on to the button, as the walk above goes.
         for _ in range(len(TAB_ORDER)):
-            self.press('Tab')
+            self.desktop.key('Tab')
             time.sleep(0.4)
             if any(p.startswith('Power off PC Now') for p in self.said(mark)[-1:]):
                 break
@@ -183,7 +180,7 @@ class OrcaTest(unittest.TestCase):
                 self.desktop.focus(self.window)
                 time.sleep(1.5)
             mark = self.mark()
-            self.press('space')
+            self.desktop.key('space')
             self.wait_said(mark, lambda ps: any(p.startswith('Cancel power-off') for p in ps), 10,
                            'the notice\'s Cancel button (%s request)' % request)
             time.sleep(4)  # the countdown runs on meanwhile
