@@ -74,7 +74,7 @@ int main(int, char* argv[])
     int qtArgc = 1;
     QApplication application(qtArgc, argv);
     NOLVAR_TRACE("application");
-    QApplication::setApplicationName(QStringLiteral("Vimbrel"));
+    QApplication::setApplicationName(QStringLiteral(NOLVAR_APPLICATION_NAME));
     QApplication::setStyle(forms::designStyle());
     // The system's answers for the status labels are sought while the window is built.
     const std::unique_ptr<os::System> system = os::createSystem();

@@ -78,6 +78,9 @@ apt-get "${apt_private[@]}" update -qq >&2 || say "some source lists could not b
 src=$(find "$work/src" -mindepth 1 -maxdepth 1 -type d -name 'qt6-base-*' | head -n 1)
 [ -n "$src" ] || { say "no source folder after apt-get source"; exit 1; }
 
+# Reproducible: the moments Qt's build would stamp (its resources' file times) are the source's own release.
+SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l "$src/debian/changelog" -S Timestamp)
+export SOURCE_DATE_EPOCH
 say "configuring Qt $qt_version for MinGW-w64 (gcc $gcc_version)"
 cmake -S "$src" -B "$work/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_INSTALL_PREFIX="$prefix" \
     "${switches[@]}" >"$work/configure.log" 2>&1 || {
@@ -93,47 +96,8 @@ cmake --build "$work/build" --parallel "$(nproc)" >"$work/build.log" 2>&1 || {
 cmake --install "$work/build" >"$work/install.log" 2>&1
 find "$prefix" -name '*.dll' -exec x86_64-w64-mingw32-strip --strip-unneeded {} +
 
-# What the licences of a bundled Qt are made from later, kept beside it since the source goes: the source's
-# licence texts and third-party attributions with the files they name, Debian's copyright file and version of the
-# source, the configuration summary, and every source file that really went into the build (ninja's record of
-# each object's inputs).
-legal="$prefix/share/legal"
-mkdir -p "$legal"
-echo "$source_version" >"$legal/debian-source-version"
-cp "$work/build/config.summary" "$legal/" 2>/dev/null || say "no config.summary in the build"
-ninja -C "$work/build" -t deps | sed -n 's/^    //p' | sort -u | /usr/bin/python3 -c '
-import os, sys
-src = os.path.realpath(sys.argv[1])
-build = sys.argv[2]
-for line in sys.stdin:
-    path = os.path.realpath(os.path.join(build, line.strip()))
-    if path.startswith(src + os.sep):
-        print(os.path.relpath(path, src))
-' "$src" "$work/build" | sort -u >"$legal/compiled-files.txt"
-/usr/bin/python3 - "$src" "$legal/source" <<'PY'
-import json, pathlib, shutil, sys
-src, dst = pathlib.Path(sys.argv[1]).resolve(), pathlib.Path(sys.argv[2])
-wanted = {src / "debian" / "copyright"}
-for p in src.rglob("*"):
-    rel = p.relative_to(src).parts
-    if not p.is_file() or rel[0] in ("tests", "examples"):
-        continue
-    name = p.name.lower()
-    if name == "qt_attribution.json" or "licen" in name or "copying" in name or name.startswith("notice") or rel[0] == "LICENSES":
-        wanted.add(p)
-for j in [p for p in wanted if p.name == "qt_attribution.json"]:
-    data = json.loads(j.read_text(encoding="utf-8"), strict=False)
-    for entry in data if isinstance(data, list) else [data]:
-        files = entry.get("LicenseFiles") or [entry.get("LicenseFile")]
-        for f in files:
-            if f and (j.parent / f).is_file():
-                wanted.add((j.parent / f).resolve())
-for p in wanted:
-    if p.is_file() and src in p.parents:
-        target = dst / p.relative_to(src)
-        target.parent.mkdir(parents=True, exist_ok=True)
-        shutil.copy2(p, target)
-PY
+# What the bundle's licences are made from later, kept beside Qt since the source and the build go.
+/usr/bin/python3 "$nolvar_root/packaging/windows/collect-licenses.py" keep "$src" "$work/build" "$prefix/share/legal"
 touch "$prefix/.complete"
 rm -rf "$work"
 say "installed in $prefix"

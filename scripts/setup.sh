@@ -31,6 +31,9 @@ ensure_locale() {
     localedef -i "${name%%.*}" -f UTF-8 "$name"
 }
 
+# The public OpenPGP key that signs a release, as ./package publishes it beside the checksums and in the repository.
+release_key_file=nolvar-release-key.gpg
+
 # What building needs, and the fonts the windows are designed with.
 build_packages=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-dejavu-core fonts-wine)
 

@@ -1,17 +1,24 @@
 #!/usr/bin/python3
-"""Writes the licences of everything the Windows program's folder bundles into FOLDER/licenses.
+"""The licences of the Windows program's bundle, from the Qt build to the bundle's licenses folder.
 
-    collect-licenses.py FOLDER QT_PREFIX NOLVAR_LICENSE VERSION
+    collect-licenses.py keep QT_SOURCE QT_BUILD LEGAL
+        Run by build-qt-mingw.sh once Qt is built: keeps in LEGAL what the bundle's licences are made from later,
+        since the source and the build go: the source's licence texts and third-party attributions with the files
+        they name, Debian's copyright file and version of the source, the configuration summary, and every source
+        file that really went into the build (ninja's record of each object's inputs).
+    collect-licenses.py write FOLDER QT_PREFIX NOLVAR_LICENSE VERSION
+        Writes the licences of everything FOLDER (the bundle, as cmake --install lays it out) holds into
+        FOLDER/licenses. A third-party part of Qt is there when a file its attribution covers was compiled; the
+        MinGW runtime's licences come from the Debian packages that ship its DLLs.
 
-Qt's part is found from what its build really compiled: build-qt-mingw.sh keeps, beside the Qt it installs, the
-source's licence texts and third-party attributions and the list of every source file that went into the build.
-A third-party part is bundled when a file it covers is on that list. The MinGW runtime's licences come from the
-Debian packages that ship the DLLs in the folder.
+Qt's attribution files are read here alone.
 """
 
 import json
+import os
 import pathlib
 import re
+import shutil
 import subprocess
 import sys
 
@@ -28,13 +35,20 @@ def words(value):
     return value if isinstance(value, list) else value.split()
 
 
-def attributions(source):
-    """Every third-party entry of Qt's source, with the folder its file sits in."""
+def attributions(source, leave_out=()):
+    """Every third-party entry of Qt's source, with the folder its file sits in; none from the top folders named."""
     for path in sorted(source.rglob("qt_attribution.json")):
+        if path.relative_to(source).parts[0] in leave_out:
+            continue
         # Qt's attribution files hold line breaks inside strings, which strict JSON refuses.
         data = json.loads(path.read_text(encoding="utf-8"), strict=False)
         for entry in data if isinstance(data, list) else [data]:
             yield path.parent, entry
+
+
+def licence_files(entry):
+    """The names of an entry's licence texts, relative to its attribution file."""
+    return words(entry.get("LicenseFiles")) or words(entry.get("LicenseFile"))
 
 
 def covered(base, entry, source):
@@ -42,6 +56,10 @@ def covered(base, entry, source):
     names = words(entry.get("Files")) or words(entry.get("Path"))
     targets = [base / name for name in names] if names else [base]
     return [str(target.resolve().relative_to(source.resolve())) for target in targets]
+
+
+def windows_path(path, folder):
+    return str(path.relative_to(folder)).replace("/", "\\")
 
 
 def compiled_in(paths, compiled):
@@ -60,7 +78,7 @@ def qt_third_party(legal, out):
         if not compiled_in(covered(base, entry, source), compiled):
             continue
         texts = []
-        for name in words(entry.get("LicenseFiles")) or words(entry.get("LicenseFile")):
+        for name in licence_files(entry):
             path = base / name
             if not path.is_file():
                 raise SystemExit(f"{entry['Id']}: its licence file {name} was not kept with the Qt build")
@@ -78,6 +96,46 @@ def qt_third_party(legal, out):
         write(out / (safe_name(entry["Id"]) + ".txt"), "\n".join(header) + "\n\n" + "\n\n".join(texts))
         parts.append(entry["Name"] + (" " + entry["Version"] if entry.get("Version") else ""))
     return sorted(set(parts))
+
+
+def keep(source, build, legal):
+    """What the bundle's licences are made from, kept from Qt's source and build into `legal`."""
+    source, build = source.resolve(), build.resolve()
+    legal.mkdir(parents=True, exist_ok=True)
+    changelog = source / "debian" / "changelog"
+    version = subprocess.run(["dpkg-parsechangelog", "-l", str(changelog), "-S", "Version"], capture_output=True,
+                             text=True, check=True).stdout.strip()
+    write(legal / "debian-source-version", version)
+    if (build / "config.summary").is_file():
+        shutil.copy2(build / "config.summary", legal / "config.summary")
+
+    deps = subprocess.run(["ninja", "-C", str(build), "-t", "deps"], capture_output=True, text=True,
+                          check=True).stdout
+    compiled = set()
+    for line in deps.splitlines():
+        if line.startswith("    "):
+            path = pathlib.Path(os.path.realpath(build / line.strip()))
+            if source in path.parents:
+                compiled.add(str(path.relative_to(source)))
+    write(legal / "compiled-files.txt", "\n".join(sorted(compiled)))
+
+    leave_out = ("tests", "examples")
+    wanted = {source / "debian" / "copyright"}
+    for path in source.rglob("*"):
+        parts = path.relative_to(source).parts
+        if not path.is_file() or parts[0] in leave_out:
+            continue
+        name = path.name.lower()
+        if parts[0] == "LICENSES" or "licen" in name or "copying" in name or name.startswith("notice"):
+            wanted.add(path)
+    for base, entry in attributions(source, leave_out):
+        wanted.add(base / "qt_attribution.json")
+        wanted.update((base / name).resolve() for name in licence_files(entry) if (base / name).is_file())
+    for path in wanted:
+        if path.is_file() and source in path.parents:
+            target = legal / "source" / path.relative_to(source)
+            target.parent.mkdir(parents=True, exist_ok=True)
+            shutil.copy2(path, target)
 
 
 def compiler(option):
@@ -123,10 +181,7 @@ def dep5_for(copyright_text, prefix, leave_out):
     return "\n\n".join(chosen + [licences[n] for n in sorted(needed) if n in licences])
 
 
-def main():
-    if len(sys.argv) != 5:
-        raise SystemExit("usage: collect-licenses.py FOLDER QT_PREFIX NOLVAR_LICENSE VERSION")
-    folder, qt, nolvar_licence, version = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2]), sys.argv[3], sys.argv[4]
+def write_licences(folder, qt, nolvar_licence, version):
     legal = qt / "share" / "legal"
     if not (legal / "compiled-files.txt").is_file():
         raise SystemExit(f"{qt} keeps no record of its build's licences: build it again with build-qt-mingw.sh")
@@ -142,13 +197,18 @@ def main():
         write(out / "Qt" / "configuration.txt", (legal / "config.summary").read_text())
     parts = qt_third_party(legal, out / "Qt" / "third-party")
 
+    # What the folder holds, as cmake --install laid it out: Qt's libraries and plugins, and the compiler's runtime.
+    qt_dlls = [windows_path(p, folder) for p in sorted(folder.glob("Qt6*.dll")) + sorted(folder.glob("*/q*.dll"))]
     gcc_dlls = sorted(p.name for p in folder.glob("libgcc_s_*.dll")) + sorted(p.name for p in folder.glob("libstdc++*.dll"))
+    pthread_dlls = sorted(p.name for p in folder.glob("libwinpthread*.dll"))
+    if not qt_dlls or not gcc_dlls or not pthread_dlls:
+        raise SystemExit(f"{folder} lacks Qt's libraries or the compiler's runtime: is it the installed bundle?")
     gcc_package, gcc_version = owning_package(pathlib.Path(compiler("-print-libgcc-file-name")).parent / gcc_dlls[0])
     gcc_copyright = pathlib.Path(f"/usr/share/doc/{gcc_package}/copyright").read_text(encoding="utf-8")
     write(out / "GCC-runtime" / "GPL-3.0.txt", pathlib.Path("/usr/share/common-licenses/GPL-3").read_text())
     write(out / "GCC-runtime" / "GCC-exception-3.1.txt", gcc_runtime_exception(gcc_copyright))
 
-    pthread_dll = pathlib.Path(compiler("-print-file-name=libwinpthread-1.dll"))
+    pthread_dll = pathlib.Path(compiler("-print-file-name=" + pthread_dlls[0]))
     mingw_package, mingw_version = owning_package(pthread_dll)
     mingw_copyright = pathlib.Path(f"/usr/share/doc/{mingw_package}/copyright").read_text(encoding="utf-8")
     winpthreads = dep5_for(mingw_copyright, "mingw-w64-libraries/winpthreads/",
@@ -162,7 +222,7 @@ def main():
 
 Nolvar.exe is Nolvar {version}; its licence is in Nolvar.txt.
 
-Qt {qt_version} (Qt6Core.dll, Qt6Gui.dll, Qt6Widgets.dll, platforms\\qwindows.dll, styles\\qwindowsvistastyle.dll)
+Qt {qt_version} ({", ".join(qt_dlls)})
 is used under the GNU Lesser General Public License version 3 (Qt\\LGPL-3.0-only.txt), which builds on the GNU
 General Public License version 3 (Qt\\GPL-3.0-only.txt). It was built unmodified, as shared libraries, for 64-bit
 Windows with MinGW-w64 GCC, from Debian's source package qt6-base version {source_version}, which Debian's archive
@@ -175,10 +235,20 @@ The GCC runtime ({", ".join(gcc_dlls)}) is under the GNU General Public License 
 (GCC-runtime\\GPL-3.0.txt) with the GCC Runtime Library Exception version 3.1 (GCC-runtime\\GCC-exception-3.1.txt),
 from Debian's package {gcc_package} {gcc_version}.
 
-libwinpthread-1.dll is MinGW-w64's winpthreads, from Debian's package {mingw_package} {mingw_version}; its licences
+{", ".join(pthread_dlls)} is MinGW-w64's winpthreads, from Debian's package {mingw_package} {mingw_version}; its licences
 are in winpthreads\\COPYING.txt.
 """
     write(out / "README.txt", readme)
+
+
+def main():
+    command, arguments = (sys.argv[1], sys.argv[2:]) if len(sys.argv) > 1 else ("", [])
+    if command == "keep" and len(arguments) == 3:
+        keep(*(pathlib.Path(a) for a in arguments))
+    elif command == "write" and len(arguments) == 4:
+        write_licences(pathlib.Path(arguments[0]), pathlib.Path(arguments[1]), arguments[2], arguments[3])
+    else:
+        raise SystemExit(__doc__)
 
 
 if __name__ == "__main__":

@@ -34,8 +34,9 @@ grep -qx 'Exec=Nolvar' "$desktop" || { echo "desktop entry does not start Nolvar
 grep -qx 'Icon=nolvar' "$desktop" || { echo "desktop entry does not name the icon"; status=1; }
 grep -qx 'Categories=Network;Dialup;' "$desktop" || { echo "desktop entry categories"; status=1; }
 grep -qx 'StartupNotify=true' "$desktop" || { echo "desktop entry does not take part in start-up notification"; status=1; }
-# Docks match the window to the entry by its X11 class, which Qt takes from the application's name (app/main.cpp).
-app_name=$(sed -n 's/.*setApplicationName(QStringLiteral("\([^"]*\)")).*/\1/p' "$source_dir/app/main.cpp")
+# Docks match the window to the entry by its X11 class, which Qt takes from the application's name (the window tests
+# read the class off the real window).
+app_name=$(cmake -P "$source_dir/cmake/Version.cmake" APPLICATION_NAME)
 grep -qx "StartupWMClass=$app_name" "$desktop" || { echo "desktop entry's StartupWMClass is not $app_name"; status=1; }
 
 metainfo="$prefix/share/metainfo/org.nolvar.Nolvar.metainfo.xml"
