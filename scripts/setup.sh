@@ -22,6 +22,29 @@ ensure_packages() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# The files of the tree as git tracks them or would track them (so a local change is packed too), or, outside a
+# git checkout, everything but the build folder.
+copy_tree() {
+    local target=$1
+    mkdir -p "$target"
+    if git -C "$nolvar_root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+        local list
+        list=$(mktemp)
+        (cd "$nolvar_root" && git ls-files -z --cached --others --exclude-standard) >"$list"
+        # A file git lists but the tree lacks (deleted and not yet committed) stays out.
+        (cd "$nolvar_root" && xargs -0 -r sh -c 'for f; do [ -e "$f" ] && printf "%s\0" "$f"; done; true' sh \
+            <"$list" | tar --null -T - -cf -) | tar -C "$target" -xf - || {
+            rm -f "$list"
+            return 1
+        }
+        rm -f "$list"
+    else
+        tar -C "$nolvar_root" --exclude=./build --exclude=./.git -cf - . | tar -C "$target" -xf - || return 1
+    fi
+    # The modes git keeps (executable or not), whatever the builder's umask made of the folders and files.
+    chmod -R u=rwX,go=rX "$target"
+}
+
 # Generates a glibc locale such as en_US.UTF-8 from Debian's locales package, unless it is there already; only
 # the ones asked for, without touching /etc/locale.gen.
 ensure_locale() {

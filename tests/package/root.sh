@@ -52,7 +52,9 @@ open_root() {
         IFS=: read -r name major minor <<<"$node"
         mknod -m 666 "$root/dev/$name" c "$major" "$minor"
     done
-    mkdir "$root/dev/pts" "$root/dev/shm"
+    mkdir "$root/dev/pts"
+    # Shared memory anyone may use, as on a running system (libfaketime's semaphores live there).
+    mkdir -m 1777 "$root/dev/shm"
     mount -t devpts -o newinstance,ptmxmode=0666,mode=620 devpts "$root/dev/pts"
     ln -s pts/ptmx "$root/dev/ptmx"
     ln -s /proc/self/fd "$root/dev/fd"

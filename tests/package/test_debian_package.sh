@@ -1,32 +1,101 @@
 #!/usr/bin/env bash
-# The Debian package as a user gets it, on the release named: installed with apt (Recommends included) into a clean
-# root, then /usr/bin/Nolvar started on an X server of that root, where its window must show in the faces it is
-# designed with and carry the X11 class its desktop entry names. Installing, purging and what stays behind are
+# The Debian package as a user gets it, on the release named: from Nolvar's signed apt repository (made with the
+# release's packages and its key, served from 127.0.0.1), added to a clean root with the repository's own
+# nolvar.sources and public key, and installed with apt's defaults (Recommends included); then /usr/bin/Nolvar
+# started on an X server of that root, where its window must show in the faces it is designed with and carry the X11
+# class its desktop entry names. Before that, apt must refuse the repository when its InRelease is altered or signed
+# by another key, and a package whose bytes differ from the index, installing nothing; after it, a newer build
+# published into the same repository must come with apt upgrade. Installing, purging and what stays behind are
 # piuparts' part (test_piuparts.sh).
-#   test_debian_package.sh RELEASE DEB SCREENSHOT_FOLDER WORK_FOLDER
+#   test_debian_package.sh RELEASE PACKAGES KEYS SCREENSHOT_FOLDER WORK_FOLDER
+# PACKAGES holds the release (./package), KEYS its throwaway keys (make_release.sh).
 set -euo pipefail
 source "$(dirname "$0")/root.sh"
+source "$package_tests/../../scripts/setup.sh"
 
-[ $# -eq 4 ] || {
-    echo "usage: $0 RELEASE DEB SCREENSHOT_FOLDER WORK_FOLDER" >&2
+[ $# -eq 5 ] || {
+    echo "usage: $0 RELEASE PACKAGES KEYS SCREENSHOT_FOLDER WORK_FOLDER" >&2
     exit 2
 }
 enter_own_namespace "$@"
 release=$1
-deb=$(realpath "$2")
-shots=$(realpath -m "$3")
-work=$(realpath -m "$4")
+packages=$(realpath "$2")
+keys=$(realpath "$3")
+shots=$(realpath -m "$4")
+work=$(realpath -m "$5")
 test_name="package test ($release)"
-mkdir -p "$shots" "$work"
+version=$(project_setting VERSION)
+deb="$packages/nolvar_$version-1_amd64.deb"
+rm -rf --one-file-system "$work"
+mkdir -p "$shots" "$work/www"
 
 open_root "$release" "$work/root"
 
-say "apt-get install ./$(basename "$deb") in a clean Debian $release root"
+# The repository, served on a port of the loopback that the root shares with this namespace.
+python3 -u -m http.server --bind 127.0.0.1 --directory "$work/www" 0 >"$work/http.log" 2>&1 &
+for _ in $(seq 50); do
+    port=$(sed -n 's/.* port \([0-9]*\) .*/\1/p' "$work/http.log")
+    [ -z "$port" ] || break
+    sleep 0.1
+done
+[ -n "$port" ] || fail "the repository's web server did not start: $(cat "$work/http.log")"
+url="http://127.0.0.1:$port/apt"
+# Publishes FILE... as the repository, signed with the key of the GnuPG home HOME.
+publish() {
+    local home=$1
+    shift
+    GNUPGHOME=$home "$package_tests/../../packaging/linux/build-apt-repo.sh" "$work/www/apt" "$(cat "$home.fpr")" \
+        "$url" "$@" >/dev/null || fail "publishing the repository failed"
+}
+nolvar_installed() {
+    in_root dpkg-query -W -f='${db:Status-Abbrev}' nolvar 2>/dev/null | grep -q '^ii'
+}
+# Each refusal: apt gives the reason that applies, and nolvar stays out.
+refused() {
+    local what=$1 log=$2 reason=$3
+    grep -q "$reason" "$log" || fail "apt did not refuse $what for the reason it should ($reason): $(tail -n 8 "$log")"
+    ! nolvar_installed || fail "apt installed nolvar from $what"
+    say "refused, as it must be: $what ($(grep -m 1 -A 1 '^Err:' "$log" | tail -n 1 | sed 's/^ *//' | cut -c1-140))"
+}
+
+say "a clean Debian $release root, the repository at $url"
 apt_in_root "$work/update.log" update -qq
 # What the test itself needs to show and look at the window.
 apt_in_root "$work/tools.log" install -y -qq xvfb xdotool x11-utils
-cp "$deb" "$root/tmp/"
-apt_in_root "$work/install.log" install -y "/tmp/$(basename "$deb")"
+
+# The repository added as a user adds it: its key and its sources file, as published.
+publish "$keys/gnupg" "$packages/nolvar_$version-1.dsc" "$deb"
+mkdir -p "$root/etc/apt/keyrings"
+cp "$work/www/apt/$release_key_file" "$root/etc/apt/keyrings/"
+cp "$work/www/apt/nolvar.sources" "$root/etc/apt/sources.list.d/"
+
+# Its index altered after signing.
+sed -i 's/^Label: Nolvar$/Label: Nolvaz/' "$work/www/apt/dists/stable/InRelease"
+! in_root apt-get update >"$work/altered.log" 2>&1 || grep -q "^[WE]:.*127.0.0.1" "$work/altered.log" ||
+    fail "apt took an altered InRelease: $(tail -n 5 "$work/altered.log")"
+! in_root apt-get install -y nolvar >>"$work/altered.log" 2>&1 || fail "apt installed from an altered InRelease"
+refused "an altered InRelease" "$work/altered.log" "InRelease' is not signed"
+
+# Signed by another key than the one the sources file names.
+publish "$keys/other-gnupg" "$packages/nolvar_$version-1.dsc" "$deb"
+! in_root apt-get update >"$work/stranger.log" 2>&1 || grep -q "^[WE]:.*127.0.0.1" "$work/stranger.log" ||
+    fail "apt took a repository signed by another key: $(tail -n 5 "$work/stranger.log")"
+! in_root apt-get install -y nolvar >>"$work/stranger.log" 2>&1 || fail "apt installed from another key's repository"
+refused "a repository signed by another key" "$work/stranger.log" "InRelease' is not signed"
+
+# Signed as it should be, but the package's bytes are not those the index names.
+publish "$keys/gnupg" "$packages/nolvar_$version-1.dsc" "$deb"
+apt_in_root "$work/update-good.log" update
+pooled=$(find "$work/www/apt/pool" -name "$(basename "$deb")")
+printf 'X' | dd of="$pooled" bs=1 seek=$(($(stat -c %s "$pooled") / 2)) conv=notrunc status=none
+! in_root apt-get install -y nolvar >"$work/mismatch.log" 2>&1 || fail "apt installed a package that the index disowns"
+refused "a package whose bytes differ from the index" "$work/mismatch.log" "Hash Sum mismatch"
+
+say "apt install nolvar from the repository"
+publish "$keys/gnupg" "$packages/nolvar_$version-1.dsc" "$deb"
+apt_in_root "$work/update-install.log" update
+apt_in_root "$work/install.log" install -y nolvar
+nolvar_installed || fail "apt did not install nolvar"
 # apt's defaults bring the faces, the platform plugin and the recommended services along.
 installed=$(in_root dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' | awk '$1 ~ /^.i/ {print $2}')
 for wanted in nolvar fonts-wine qt6-qpa-plugins network-manager; do
@@ -76,5 +145,20 @@ grep -qF ", \"$startup_class\"" <<<"$wm_class" ||
 # The host's own ImageMagick reads the root's X server through its abstract socket.
 import -display "$display" -window "$window" "$shots/debian-$release-package-window.png" || fail "no screenshot"
 kill "$pid"
-say "passed: installed with its recommends, shown in its faces with its entry's class; screenshot in" \
-    "$shots/debian-$release-package-window.png"
+
+# The next release: a newer build of the same package (the test's own, the version one above), published into the
+# same repository, comes with apt upgrade.
+IFS=. read -r major minor patch <<<"$version"
+newer="$major.$minor.$((patch + 1))-1"
+rm -rf "$work/newer"
+dpkg-deb -R "$deb" "$work/newer"
+sed -i "s/^Version: .*/Version: $newer/" "$work/newer/DEBIAN/control"
+dpkg-deb -b "$work/newer" "$work/nolvar_${newer}_amd64.deb" >/dev/null
+publish "$keys/gnupg" "$work/nolvar_${newer}_amd64.deb"
+apt_in_root "$work/update-newer.log" update
+apt_in_root "$work/upgrade.log" upgrade -y
+installed_version=$(in_root dpkg-query -W -f='${Version}' nolvar)
+[ "$installed_version" = "$newer" ] || fail "apt upgrade left nolvar at $installed_version, not $newer"
+say "passed: refused an altered index, another key and a changed package; installed from the repository with its" \
+    "recommends, shown in its faces with its entry's class (screenshot in" \
+    "$shots/debian-$release-package-window.png); upgraded to $newer"

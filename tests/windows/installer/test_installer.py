@@ -63,9 +63,14 @@ class InstallerTest(unittest.TestCase):
         cls.version = msi_property(MSI, 'ProductVersion')
         cls.vendor = msi_property(MSI, 'Manufacturer')
         build = os.path.join(ROOT, 'packaging', 'windows', 'build-msi.sh')
-        # The same version built again, as a rebuild makes it: a product of its own.
+        # The same version built again with a change, as a rebuild of a later commit makes it: a product of its own
+        # (the same files would make the same installer).
+        cls.rebuilt_folder = os.path.join(cls.work, 'rebuilt', os.path.basename(FOLDER))
+        shutil.copytree(FOLDER, cls.rebuilt_folder, symlinks=True)
+        with open(os.path.join(cls.rebuilt_folder, 'licenses', 'README.txt'), 'a', encoding='utf-8') as readme:
+            readme.write('\nRebuilt.\n')
         cls.rebuilt_msi = os.path.join(cls.work, 'Nolvar-%s-rebuilt-x64.msi' % cls.version)
-        subprocess.run([build, FOLDER, cls.rebuilt_msi], check=True, stdout=subprocess.DEVNULL)
+        subprocess.run([build, cls.rebuilt_folder, cls.rebuilt_msi], check=True, stdout=subprocess.DEVNULL)
         # A newer version, built the same way from the same files.
         cls.newer_version = newer(cls.version)
         cls.newer_msi = os.path.join(cls.work, 'Nolvar-%s-x64.msi' % cls.newer_version)
@@ -130,6 +135,10 @@ class InstallerTest(unittest.TestCase):
         self.assertEqual(code, 0, log[-2000:])
         self.assertEqual(files_under(self.installed), files_under(FOLDER))
         self.assertIn(os.path.join('licenses', 'README.txt'), files_under(self.installed))
+        # The program as the installer was given it (signed, where the release is).
+        with open(os.path.join(self.installed, 'Nolvar.exe'), 'rb') as installed, \
+                open(os.path.join(FOLDER, 'Nolvar.exe'), 'rb') as given:
+            self.assertTrue(installed.read() == given.read(), 'the installed Nolvar.exe is not the one packed')
         # The installed program names itself by its file's name, as AppLocker and WDAC rules read it.
         self.assertEqual(version_strings(os.path.join(self.installed, 'Nolvar.exe')).get('OriginalFilename'),
                          'Nolvar.exe')
@@ -166,7 +175,7 @@ class InstallerTest(unittest.TestCase):
             program.wait(timeout=30)
             subprocess.run([WINESERVER, '-k'], env=self.desktop.env, check=False)
 
-        # 3. The same version rebuilt replaces it in place: one entry, the rebuild's.
+        # 3. The same version rebuilt with a change replaces it in place: one entry, the rebuild's, with its files.
         self.assertNotEqual(msi_property(self.rebuilt_msi, 'ProductCode'), msi_property(MSI, 'ProductCode'))
         code, log = self.msiexec('/i', self.windows_path(self.rebuilt_msi))
         self.assertEqual(code, 0, log[-2000:])
@@ -174,6 +183,8 @@ class InstallerTest(unittest.TestCase):
         self.assertEqual(list(entries), [msi_property(self.rebuilt_msi, 'ProductCode')])
         self.assertEqual([values.get('DisplayVersion') for values in entries.values()], [self.version])
         self.assertEqual(files_under(self.installed), files_under(FOLDER))
+        with open(os.path.join(self.installed, 'licenses', 'README.txt'), encoding='utf-8') as readme:
+            self.assertTrue(readme.read().endswith('Rebuilt.\n'), 'the rebuild did not replace the files')
         self.assertEqual(len(self.shortcuts()), 1)
 
         # 4. A newer version replaces it in place: one entry, at the new version.

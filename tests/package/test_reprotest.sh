@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Debian's reprotest builds the source package and the Debian package twice, the second time in an environment
+# varied in every way Debian's reproducible-builds effort varies it (build path, time, time zone, locale, user and
+# group, umask, host and domain name, file order, kernel, CPU count, home, environment, PATH, ASLR), and the two
+# must be byte for byte the same; diffoscope says what differs where they are not. It runs in a clean Debian 12 root
+# of its own, where the second user it needs can be made: the build is `./package deb` in the project's tree as the
+# source package holds it.
+#   test_reprotest.sh RELEASE DSC WORK_FOLDER
+set -euo pipefail
+source "$(dirname "$0")/root.sh"
+
+[ $# -eq 3 ] || {
+    echo "usage: $0 RELEASE DSC WORK_FOLDER" >&2
+    exit 2
+}
+enter_own_namespace "$@"
+release=$1
+dsc=$(realpath "$2")
+work=$(realpath -m "$3")
+test_name="reprotest ($release)"
+rm -rf --one-file-system "$work"
+mkdir -p "$work"
+
+open_root "$release" "$work/root"
+# disorderfs, which varies the order a folder lists its files in, is a FUSE file system; fusermount reads the mount
+# table where a running system has it.
+mknod -m 666 "$root/dev/fuse" c 10 229
+ln -sfn ../proc/self/mounts "$root/etc/mtab"
+
+mkdir -p "$root/build"
+cp "$dsc" "$root/build/"
+while read -r _ _ file; do
+    cp "$(dirname "$dsc")/$file" "$root/build/"
+done < <(sed -n '/^Files:/,/^[^ ]/s/^ //p' "$dsc")
+apt_in_root "$work/update.log" update -qq
+apt_in_root "$work/tools.log" install -y -qq --no-install-recommends dpkg-dev reprotest diffoscope-minimal disorderfs \
+    faketime fuse3 sudo locales-all
+in_root dpkg-source -x "/build/$(basename "$dsc")" /build/source >"$work/unpack.log" 2>&1 ||
+    fail "dpkg-source could not unpack $(basename "$dsc"): $(tail -n 5 "$work/unpack.log")"
+say "installing what ./package needs"
+apt_in_root "$work/build-dep.log" build-dep -y --no-install-recommends /build/source
+# The rest of what ./package installs for itself, installed now: the varied build runs as a user who cannot.
+# shellcheck disable=SC2016
+packages=$(in_root bash -c 'source /build/source/scripts/setup.sh && echo "${build_packages[*]}"')
+# shellcheck disable=SC2086
+apt_in_root "$work/package-tools.log" install -y -qq --no-install-recommends $packages debhelper lintian xz-utils \
+    appstream desktop-file-utils
+# The second user and group of the varied build.
+in_root useradd --create-home --user-group builder
+
+say "building twice with every variation (./package deb)"
+# The second user runs its build through sudo, so the host name is varied through sudo too.
+variations=user_group.available+=builder:builder,domain_host.use_sudo=1
+if ! in_root sh -c "cd /build && reprotest --vary=$variations --store-dir=/build/artifacts \
+    -c './package deb' source 'build/packages/*' -- null" >"$work/reprotest.log" 2>&1; then
+    grep -v '^\[[0-9]*/[0-9]*\]' "$work/reprotest.log" | tail -n 80 >&2
+    fail "the two builds differ, or one failed; the whole log is $work/reprotest.log"
+fi
+# Every variation ran: reprotest says which it could not apply.
+skipped=$(grep -E 'IGNORING|requires these program|is ineffective' "$work/reprotest.log" || true)
+[ -z "$skipped" ] || fail "reprotest left variations out: $skipped"
+grep -q 'No differences in ./build/packages/\*' "$work/reprotest.log" || fail "reprotest compared nothing"
+same=$(sed -nE 's|^[0-9a-f]{64}  \./build/packages/||p' "$work/reprotest.log")
+grep -q '_amd64\.deb$' <<<"$same" && grep -q '\.dsc$' <<<"$same" || fail "reprotest did not compare the packages: $same"
+say "passed: the same in both builds: $(tr '\n' ' ' <<<"$same")"
