@@ -1,6 +1,7 @@
 // How punctually the main window's clock and schedules follow the wall-clock second, on the real event loop and
 // clock: (a) delay from the change of second to Label6 showing it, (b) delay from the start of a schedule's second
-// to its button's click. Measured idle and with every core kept busy by spinning processes.
+// to its button's click. Measured idle and with every core kept busy by spinning processes, first with the window
+// shown, then hidden (where the clock rests and only the schedules wake it).
 
 #include "core/Clock.h"
 #include "forms/Unit1.h"
@@ -24,7 +25,10 @@ class InertSystem final : public os::System {
 public:
     QStringList getIPs() override { return {}; }
     std::optional<quint32> connectedState() override { return std::nullopt; }
-    void flashWindow(QWindow*) override {}
+    void keepFlashing(QWindow*, int) override {}
+    // The window's own timer wakes it at each moment; the clock is not set meanwhile.
+    void setWallClockAlarm(std::optional<qint64>, std::function<void()>) override {}
+    void cancelWallClockAlarm() override {}
     QString launch(const core::DialCommand&, QWindow*, os::DialFinished) override { return {}; }
     void openLink(const QString&, QWindow*) override {}
     bool TimedShutDown(const QString&, const QString&, quint16, bool, bool, const os::ReportFailure&) override
@@ -141,30 +145,42 @@ int main(int argc, char** argv)
     form.show();
 
     std::printf("tick latency over %d scheduled actions per condition\n", actions);
-    const Phase idle = measure(form, actions);
-
-    std::vector<QProcess*> spinners;
     const int cores = std::max(2, QThread::idealThreadCount());
-    for (int i = 0; i < cores; ++i) {
-        auto* spinner = new QProcess(&app);
-        spinner->start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
-        spinner->waitForStarted();
-        spinners.push_back(spinner);
-    }
-    const Phase loaded = measure(form, actions);
-    for (QProcess* spinner : spinners) {
-        spinner->kill();
-        spinner->waitForFinished();
-    }
+    // Idle, then with every core kept busy.
+    const auto idleAndLoaded = [&] {
+        const Phase idle = measure(form, actions);
+        std::vector<QProcess*> spinners;
+        for (int i = 0; i < cores; ++i) {
+            auto* spinner = new QProcess(&app);
+            spinner->start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
+            spinner->waitForStarted();
+            spinners.push_back(spinner);
+        }
+        const Phase loaded = measure(form, actions);
+        for (QProcess* spinner : spinners) {
+            spinner->kill();
+            spinner->waitForFinished();
+            delete spinner;
+        }
+        return std::pair{idle, loaded};
+    };
+    const auto [idle, loaded] = idleAndLoaded();
+    form.hide();
+    const auto [hiddenIdle, hiddenLoaded] = idleAndLoaded();
 
     const Figures idleLabel = summarise(idle.label), idleAction = summarise(idle.action);
     const Figures loadedLabel = summarise(loaded.label), loadedAction = summarise(loaded.action);
+    const Figures hiddenIdleAction = summarise(hiddenIdle.action), hiddenLoadedAction = summarise(hiddenLoaded.action);
     print("idle", "label", idleLabel, idle.label.size());
     print("idle", "action", idleAction, idle.action.size());
     std::printf("(loaded: %d spinning processes)\n", cores);
     print("loaded", "label", loadedLabel, loaded.label.size());
     print("loaded", "action", loadedAction, loaded.action.size());
-    std::printf("label_p99_ms=%.1f action_p99_ms=%.1f\n", std::max(idleLabel.p99, loadedLabel.p99),
-                std::max(idleAction.p99, loadedAction.p99));
+    std::printf("(the window hidden: its clock rests)\n");
+    print("hidden", "action", hiddenIdleAction, hiddenIdle.action.size());
+    print("hidden+", "action", hiddenLoadedAction, hiddenLoaded.action.size());
+    std::printf("label_p99_ms=%.1f action_p99_ms=%.1f hidden_action_p99_ms=%.1f\n",
+                std::max(idleLabel.p99, loadedLabel.p99), std::max(idleAction.p99, loadedAction.p99),
+                std::max(hiddenIdleAction.p99, hiddenLoadedAction.p99));
     return 0;
 }

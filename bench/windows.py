@@ -1,8 +1,8 @@
 #!/usr/bin/python3
-'''Start-up time, memory and idling of Nolvar next to the programs a user would pick instead (kshutdown,
-qshutdown) and two bare Qt 6 windows as floors, all on one Xvfb, one program at a time, in alternating order;
-then the tick-latency benchmark. Prints one table; its last line is
-startup_vs_floor=A startup_vs_kshutdown=B pss_vs_floor=C idle_vs_clock=D
+'''Start-up time, memory and idling (shown, then hidden) of Nolvar next to the programs a user would pick instead
+(kshutdown, qshutdown) and two bare Qt 6 windows as floors, all on one Xvfb, one program at a time, in alternating
+order; then the tick-latency benchmark. Prints one table; its last line is
+startup_vs_floor=A startup_vs_kshutdown=B pss_vs_floor=C idle_vs_clock=D hidden_wakeups_per_30s=E
 
 usage: windows.py BUILD_FOLDER [--rounds N] [--starts N] [--idle SECONDS] [--actions N]
 
@@ -29,8 +29,9 @@ sys.path.insert(0, os.path.join(os.path.dirname(HERE), 'tests', 'e2e'))
 import desktop as d  # noqa: E402 -- the private X server and buses of the end-to-end tests
 
 SETTLE_SECONDS = 3  # from the window being mapped to reading the memory
-GOALS = {'startup_vs_floor': 1.3, 'startup_vs_kshutdown': 0.35, 'pss_vs_floor': 1.2, 'idle_wakeups_per_30s': 210,
-         'action_p99_ms': 10.0}
+HIDE_SETTLE_SECONDS = 1  # from the window being unmapped to counting its idling
+GOALS = {'startup_vs_floor': 1.3, 'startup_vs_kshutdown': 0.35, 'pss_vs_floor': 1.2, 'idle_vs_clock': 1.0,
+         'hidden_wakeups_per_30s': 4, 'action_p99_ms': 10.0, 'hidden_action_p99_ms': 10.0}
 
 # Commands a shutdown program might run by name: on the benchmark's PATH they only record that they were run.
 POWER_COMMANDS = ('shutdown', 'poweroff', 'reboot', 'halt', 'systemctl', 'loginctl', 'dbus-send', 'qdbus',
@@ -133,7 +134,7 @@ class Bench:
             return ''
 
     def _wait_mapped(self, process, timeout=60):
-        '''Seconds (monotonic) when the first ordinary top-level window was mapped, and its title.'''
+        '''Seconds (monotonic) when the first ordinary top-level window was mapped, the window and its title.'''
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             if process.poll() is not None:
@@ -145,7 +146,7 @@ class Bench:
                 event = self.x.next_event()
                 if event.type == X.MapNotify and not event.override:
                     seen = time.monotonic()
-                    return seen, self._title(event.window)
+                    return seen, event.window, self._title(event.window)
         raise RuntimeError('no window within %d s' % timeout)
 
     def measure(self, command, idle=True, settle=True):
@@ -154,7 +155,7 @@ class Bench:
         process = subprocess.Popen(command, env=self.environment(), cwd=self.home, stdout=subprocess.DEVNULL,
                                    stderr=subprocess.DEVNULL, start_new_session=True)
         try:
-            mapped, title = self._wait_mapped(process)
+            mapped, window, title = self._wait_mapped(process)
             figures = {'startup_ms': (mapped - started) * 1000, 'title': title}
             if not settle:
                 return figures
@@ -162,11 +163,12 @@ class Bench:
             tree = process_tree(process.pid)
             figures['rss_kib'], figures['pss_kib'] = memory_kib(tree)
             if idle:
-                cpu0, switches0 = activity(tree)
-                time.sleep(self.idle_seconds)
-                cpu1, switches1 = activity(process_tree(process.pid))
-                figures['cpu_ms'] = (cpu1 - cpu0) * 1000
-                figures['wakeups'] = switches1 - switches0
+                figures['cpu_ms'], figures['wakeups'] = self._idling(process)
+                # Minimised, as a window manager minimises a window: unmapped.
+                window.unmap()
+                self.x.sync()
+                time.sleep(HIDE_SETTLE_SECONDS)
+                figures['hidden_cpu_ms'], figures['hidden_wakeups'] = self._idling(process)
             return figures
         finally:
             try:
@@ -175,6 +177,13 @@ class Bench:
             except (ProcessLookupError, subprocess.TimeoutExpired):
                 os.killpg(process.pid, signal.SIGKILL)
                 process.wait()
+
+    def _idling(self, process):
+        '''CPU ms and wake-ups of the process and its children over the idle period, untouched.'''
+        cpu0, switches0 = activity(process_tree(process.pid))
+        time.sleep(self.idle_seconds)
+        cpu1, switches1 = activity(process_tree(process.pid))
+        return (cpu1 - cpu0) * 1000, switches1 - switches0
 
     def close(self):
         self.x.close()
@@ -247,9 +256,10 @@ def main():
                 figures = bench.measure(command)
                 runs[name].append(figures)
                 starts[name].append(figures['startup_ms'])
-                print('round %d  %-18s %7.1f ms  PSS %6.1f MiB  CPU %6.1f ms  wake-ups %5d  "%s"' % (
-                    round_number + 1, name, figures['startup_ms'], figures['pss_kib'] / 1024, figures['cpu_ms'],
-                    figures['wakeups'], figures['title']), file=sys.stderr, flush=True)
+                print('round %d  %-18s %7.1f ms  PSS %6.1f MiB  CPU %6.1f ms  wake-ups %5d  hidden: CPU %6.1f ms  '
+                      'wake-ups %5d  "%s"' % (round_number + 1, name, figures['startup_ms'], figures['pss_kib'] / 1024,
+                                              figures['cpu_ms'], figures['wakeups'], figures['hidden_cpu_ms'],
+                                              figures['hidden_wakeups'], figures['title']), file=sys.stderr, flush=True)
         for round_number in range(args.starts):
             shift = round_number % len(programs)
             for name, command in programs[shift:] + programs[:shift]:
@@ -267,17 +277,18 @@ def main():
         return statistics.median(run[key] for run in runs[name])
 
     nolvar, floor, clock, kshutdown, qshutdown = names[2], names[0], names[1], names[3], names[4]
-    print('Benchmarks, %s: medians of %d rounds (start-up: of %d starts); idle over %.0f s, memory %d s after the '
-          'window is mapped' % (time.strftime('%Y-%m-%d'), args.rounds, args.rounds + args.starts, args.idle,
-                                SETTLE_SECONDS))
+    print('Benchmarks, %s: medians of %d rounds (start-up: of %d starts); idle over %.0f s shown, then as long '
+          'hidden (unmapped); memory %d s after the window is mapped' % (
+              time.strftime('%Y-%m-%d'), args.rounds, args.rounds + args.starts, args.idle, SETTLE_SECONDS))
     print('Machine: ' + machine())
     print()
-    print('| program | start-up ms | RSS MiB | PSS MiB | idle CPU ms | idle wake-ups |')
-    print('|---|---:|---:|---:|---:|---:|')
+    print('| program | start-up ms | RSS MiB | PSS MiB | idle CPU ms | idle wake-ups | hidden CPU ms | hidden wake-ups |')
+    print('|---|---:|---:|---:|---:|---:|---:|---:|')
     for name in names:
-        print('| %s | %.1f | %.1f | %.1f | %.1f | %d |' % (
+        print('| %s | %.1f | %.1f | %.1f | %.1f | %d | %.1f | %d |' % (
             name, median(name, 'startup_ms'), median(name, 'rss_kib') / 1024, median(name, 'pss_kib') / 1024,
-            median(name, 'cpu_ms'), median(name, 'wakeups')))
+            median(name, 'cpu_ms'), median(name, 'wakeups'), median(name, 'hidden_cpu_ms'),
+            median(name, 'hidden_wakeups')))
     print()
     ratios = {}
     for key, label in (('startup_ms', 'start-up'), ('pss_kib', 'PSS'), ('rss_kib', 'RSS')):
@@ -290,17 +301,21 @@ def main():
     cpu_ratio = median(nolvar, 'cpu_ms') / max(median(clock, 'cpu_ms'), 1e-9)
     wake_ratio = median(nolvar, 'wakeups') / max(median(clock, 'wakeups'), 1)
     print('Nolvar idle: CPU %.2f x, wake-ups %.2f x the clock window' % (cpu_ratio, wake_ratio))
-    print('Tick latency (99th percentile): label %.1f ms, action %.1f ms' % (latency['label_p99_ms'],
-                                                                          latency['action_p99_ms']))
+    hidden_wakeups = median(nolvar, 'hidden_wakeups') * 30 / args.idle
+    print('Nolvar hidden: %.1f wake-ups per 30 s (qshutdown %.1f, kshutdown %.1f)' % (
+        hidden_wakeups, median(qshutdown, 'hidden_wakeups') * 30 / args.idle,
+        median(kshutdown, 'hidden_wakeups') * 30 / args.idle))
+    print('Tick latency (99th percentile): label %.1f ms, action %.1f ms, action while hidden %.1f ms' % (
+        latency['label_p99_ms'], latency['action_p99_ms'], latency['hidden_action_p99_ms']))
     summary = {
         'startup_vs_floor': ratios[('startup_ms', floor)],
         'startup_vs_kshutdown': ratios[('startup_ms', kshutdown)],
         'pss_vs_floor': ratios[('pss_kib', floor)],
         'idle_vs_clock': max(cpu_ratio, wake_ratio),
+        'hidden_wakeups_per_30s': hidden_wakeups,
     }
-    # Wake-ups were 210 in 30 s before they were counted and cut; they are not to grow again.
     checks = dict(summary, action_p99_ms=latency['action_p99_ms'],
-                  idle_wakeups_per_30s=median(nolvar, 'wakeups') * 30 / args.idle)
+                  hidden_action_p99_ms=latency['hidden_action_p99_ms'])
     if not args.figures_only:
         print('Goals: ' + ', '.join('%s %.3f <= %.2f %s' % (key, checks[key], goal, 'met' if checks[key] <= goal
                                                                 else 'MISSED') for key, goal in GOALS.items()))

@@ -81,6 +81,48 @@ qint64 secondsSinceReached(LocalSecond moment, const QDateTime& now)
     return std::max<qint64>(0, nowSeconds - after);
 }
 
+QDateTime firstInstantShowing(LocalSecond moment, const QDateTime& now)
+{
+    if (localSecond(now) >= moment)
+        return now;
+    const auto localAt = [&](qint64 epochSeconds) {
+        return localSecond(instantAs(now, epochSeconds));
+    };
+    // As in secondsSinceReached: the offsets the zone has around the moment give the instants that may show it.
+    const qint64 asUtc = moment - EpochLocalSecond;
+    const int nowOffset = now.offsetFromUtc();
+    std::vector<int> offsets{nowOffset};
+    for (qint64 shift : {-2 * SecondsPerDay, qint64(0), 2 * SecondsPerDay})
+        offsets.push_back(instantAs(now, asUtc - nowOffset + shift).offsetFromUtc());
+
+    const qint64 nowSeconds = now.toSecsSinceEpoch();
+    std::optional<qint64> earliest;
+    for (int offset : offsets) {
+        const qint64 candidate = asUtc - offset;
+        if (candidate > nowSeconds && localAt(candidate) == moment)
+            earliest = std::min(earliest.value_or(candidate), candidate);
+    }
+    if (!earliest) {
+        // Skipped when the clocks go forward: the first instant that shows a later time ends the gap.
+        const auto [lowest, highest] = std::minmax_element(offsets.begin(), offsets.end());
+        qint64 before = std::max(nowSeconds, asUtc - *highest);
+        qint64 after = std::max(before + 1, asUtc - *lowest);
+        while (after - before > 1) {
+            const qint64 middle = before + (after - before) / 2;
+            (localAt(middle) >= moment ? after : before) = middle;
+        }
+        earliest = after;
+    }
+    return instantAs(now, *earliest);
+}
+
+std::optional<QDateTime> Schedule::nextDue(LocalSecond moment, const QDateTime& now) const
+{
+    if (!m_armed)
+        return std::nullopt;
+    return firstInstantShowing(moment, now);
+}
+
 Schedule::Outcome Schedule::tick(LocalSecond moment, const QDateTime& now)
 {
     const QDateTime previous = std::exchange(m_previousTick, now);

@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QTime>
 
+#include <optional>
+
 namespace core {
 
 /** A wall-clock second of local time: the date and time of day as read, counted in seconds, milliseconds dropped. */
@@ -23,6 +25,13 @@ constexpr qint64 LatestFiringSeconds = 60;
  * the end of the skipped hour. 0 when the clock does not show `moment` yet.
  */
 qint64 secondsSinceReached(LocalSecond moment, const QDateTime& now);
+
+/**
+ * The first instant after `now` at which its clock (in `now`'s time zone) shows `moment` or later: when the clock
+ * comes to show it, or, for a moment the clocks skip when going forward, the end of the skipped hour. `now` itself
+ * when its clock shows `moment` or later already.
+ */
+QDateTime firstInstantShowing(LocalSecond moment, const QDateTime& now);
 
 /**
  * Whole seconds left from `now` until `deadline`, rounded down so a countdown never promises more time than is
@@ -64,6 +73,13 @@ public:
 
     /** The reading of the previous tick (the start-up moment before the first). */
     const QDateTime& previousTick() const { return m_previousTick; }
+
+    /**
+     * When a tick next has something to do for the schedule set to `moment`, as `now`'s clock counts: the instant
+     * the moment comes when it is armed and still to come, `now` when it is armed and already reached (a tick then
+     * fires it, reports it missed, or spends it); std::nullopt when it is spent.
+     */
+    std::optional<QDateTime> nextDue(LocalSecond moment, const QDateTime& now) const;
 
 private:
     QDateTime m_previousTick;

@@ -30,14 +30,31 @@ public:
     void remove(TTimer* timer)
     {
         m_timers.erase(std::remove(m_timers.begin(), m_timers.end(), timer), m_timers.end());
-        if (m_timers.empty())
-            m_timer.stop();
-        else
-            arm();
+        arm();
     }
 
     bool active() const { return m_timer.isActive(); }
     int remaining() const { return m_timer.remainingTime(); }
+
+    // The next boundary any enabled timer has, by the real wall clock, whatever clock the handlers read: it decides
+    // only when a tick is delivered. A tick that came a little early lands just before the boundary and is followed
+    // by one just after it. With every timer disabled, nothing wakes the thread.
+    void arm()
+    {
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        qint64 next = 0;
+        for (const TTimer* timer : m_timers) {
+            if (!timer->m_enabled)
+                continue;
+            const qint64 boundary = now - now % timer->interval() + timer->interval();
+            next = next ? std::min(next, boundary) : boundary;
+        }
+        m_boundary = next;
+        if (next)
+            m_timer.start(static_cast<int>(next - now) + TTimer::BoundarySlackMs);
+        else
+            m_timer.stop();
+    }
 
 private:
     explicit WallClockTicker(QObject* parent)
@@ -48,28 +65,13 @@ private:
         connect(&m_timer, &QTimer::timeout, this, &WallClockTicker::fire);
     }
 
-    // The next boundary any timer has, by the real wall clock, whatever clock the handlers read: it decides only
-    // when a tick is delivered. A tick that came a little early lands just before the boundary and is followed by
-    // one just after it.
-    void arm()
-    {
-        const qint64 now = QDateTime::currentMSecsSinceEpoch();
-        qint64 next = 0;
-        for (const TTimer* timer : m_timers) {
-            const qint64 boundary = now - now % timer->interval() + timer->interval();
-            next = next ? std::min(next, boundary) : boundary;
-        }
-        m_boundary = next;
-        m_timer.start(static_cast<int>(next - now) + TTimer::BoundarySlackMs);
-    }
-
     void fire()
     {
         const qint64 boundary = m_boundary;
         // Re-armed before any handler runs: a handler that opens a modal box must not hold back the next tick.
         arm();
         for (TTimer* timer : m_timers) {
-            if (boundary % timer->interval() == 0)
+            if (timer->m_enabled && boundary % timer->interval() == 0)
                 QMetaObject::invokeMethod(timer, &TTimer::tick, Qt::QueuedConnection);
         }
     }
@@ -100,12 +102,34 @@ TTimer::~TTimer()
 
 bool TTimer::enabled() const
 {
-    return m_alignment == Alignment::WallClock ? WallClockTicker::instance().active() : m_timer.isActive();
+    if (m_alignment == Alignment::WallClock)
+        return m_enabled && WallClockTicker::instance().active();
+    return m_timer.isActive();
+}
+
+void TTimer::setEnabled(bool enabled)
+{
+    if (enabled == m_enabled)
+        return;
+    m_enabled = enabled;
+    if (m_alignment == Alignment::WallClock)
+        WallClockTicker::instance().arm();
+    else if (enabled)
+        m_timer.start(m_interval);
+    else
+        m_timer.stop();
 }
 
 int TTimer::remaining() const
 {
+    if (!enabled())
+        return -1;
     return m_alignment == Alignment::WallClock ? WallClockTicker::instance().remaining() : m_timer.remainingTime();
+}
+
+void TTimer::tickNow()
+{
+    QMetaObject::invokeMethod(this, &TTimer::tick, Qt::QueuedConnection);
 }
 
 void TTimer::tick()

@@ -23,9 +23,14 @@ public:
 
     int interval() const { return m_interval; }
     Alignment alignment() const { return m_alignment; }
+    /** Whether it ticks (each timer is enabled from creation). */
     bool enabled() const;
-    /** Milliseconds until the next tick. */
+    /** Stops (false) or resumes (true) its ticks; a wall-clock timer resumes on its next boundary. */
+    void setEnabled(bool enabled);
+    /** Milliseconds until the next tick; -1 while disabled. */
     int remaining() const;
+    /** Ticks once now, from the event loop, enabled or not (as at a boundary: after the ticks already due). */
+    void tickNow();
 
     /** How long after the wall-clock boundary a wall-clock tick is due. */
     static constexpr int BoundarySlackMs = 2;
@@ -39,6 +44,7 @@ private:
 
     int m_interval;
     Alignment m_alignment;
+    bool m_enabled = true;
     QTimer m_timer; // Alignment::None only
 };
 

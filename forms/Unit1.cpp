@@ -19,6 +19,10 @@
 #include <QPointer>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QTimer>
+#include <QWindow>
+
+#include <algorithm>
 
 using forms::makeLabel;
 using forms::TDateTimePicker;
@@ -151,6 +155,7 @@ TForm1::TForm1(os::System& system, const core::Clock& clock, QWidget* parent)
 
 TForm1::~TForm1()
 {
+    m_system.cancelWallClockAlarm();
     delete PowerOffNotice;
 }
 
@@ -242,14 +247,15 @@ void TForm1::buildLayout()
 
     using forms::TTimer;
     Timer1 = named(new TTimer(1000, TTimer::Alignment::WallClock, this), "Timer1");
-    // The flasher keeps to the same wall-clock grid, so every other flash shares the second timers' wake-up.
-    Timer2 = named(new TTimer(500, TTimer::Alignment::WallClock, this), "Timer2");
     Timer3 = named(new TTimer(1000, TTimer::Alignment::WallClock, this), "Timer3");
     Timer5 = named(new TTimer(1000, TTimer::Alignment::WallClock, this), "Timer5");
     connect(Timer1, &TTimer::OnTimer, this, &TForm1::Timer1Timer);
-    connect(Timer2, &TTimer::OnTimer, this, &TForm1::Timer2Timer);
     connect(Timer3, &TTimer::OnTimer, this, &TForm1::Timer3Timer);
     connect(Timer5, &TTimer::OnTimer, this, &TForm1::Timer5Timer);
+    ClockCheck = named(new QTimer(this), "ClockCheck");
+    ClockCheck->setSingleShot(true);
+    ClockCheck->setTimerType(Qt::PreciseTimer);
+    connect(ClockCheck, &QTimer::timeout, this, &TForm1::ClockCheckTimer);
 
     // The design gives the client area; the menu bar comes on top of it.
     resize(ClientWidth, ClientHeight + MainMenu1->sizeHint().height());
@@ -327,8 +333,12 @@ void TForm1::FormCreate()
         row->date->setDatePart(startup.date());
         row->time->setTimePart(startup.time());
         row->schedule = core::Schedule(startup);
-        for (TDateTimePicker* picker : {row->time, row->date})
-            connect(picker, &TDateTimePicker::valueSet, this, [row] { row->schedule.arm(); });
+        for (TDateTimePicker* picker : {row->time, row->date}) {
+            connect(picker, &TDateTimePicker::valueSet, this, [this, row] {
+                row->schedule.arm();
+                planWake();
+            });
+        }
     }
     // The clock shows at once rather than at the first tick.
     showClock(startup);
@@ -344,12 +354,17 @@ void TForm1::showClock(const QDateTime& now)
     setCaption(Label10, core::DateTimeToString(m_formats.ShortDateFormat, value, m_formats));
 }
 
+core::LocalSecond TForm1::moment(const ScheduleRow& row)
+{
+    return core::localSecond(row.date->date(), row.time->time());
+}
+
 // Whether a schedule acts at this tick: at the moment its pickers name, to the second. One the clock jumped past
 // is not acted on, late, but said so; the box waits for the user while the ticks go on.
 bool TForm1::scheduleDue(ScheduleRow& row, const QDateTime& now)
 {
     const QDateTime previous = row.schedule.previousTick();
-    switch (row.schedule.tick(core::localSecond(row.date->date(), row.time->time()), now)) {
+    switch (row.schedule.tick(moment(row), now)) {
     case core::Schedule::Outcome::Fire:
         return true;
     case core::Schedule::Outcome::Missed:
@@ -367,7 +382,8 @@ bool TForm1::scheduleDue(ScheduleRow& row, const QDateTime& now)
 void TForm1::Timer1Timer()
 {
     const QDateTime now = m_clock.now();
-    showClock(now);
+    if (!m_sleeping)
+        showClock(now);
     if (!scheduleDue(m_disconnectRow, now))
         return;
     // The message and the status wait for the dialer's word: a hang-up that failed shows why instead.
@@ -379,7 +395,8 @@ void TForm1::Timer1Timer()
 void TForm1::Timer3Timer()
 {
     const QDateTime now = m_clock.now();
-    showClock(now);
+    if (!m_sleeping)
+        showClock(now);
     if (scheduleDue(m_connectRow, now))
         m_connectRow.button->click();
 }
@@ -417,6 +434,8 @@ void TForm1::Button3Click()
     if (!m_powerOffDeadline || !m_system.keptPendingShutDown())
         m_powerOffDeadline = now.addSecs(PowerOffDelaySeconds);
     showPowerOffNotice(now);
+    // Its notice counts down every second, also while the main window sleeps.
+    planWake();
 }
 
 void TForm1::CancelPowerOffClick()
@@ -465,6 +484,7 @@ void TForm1::powerOffOver()
     if (PowerOffNotice)
         PowerOffNotice->close();
     m_system.closePowerOffWarning();
+    planWake();
 }
 
 // The dialer runs on its own; when it reports, a failure is shown, and a success refreshes the status (after
@@ -489,11 +509,6 @@ void TForm1::startDialer(const core::DialCommand& command, const std::optional<Q
         command.refusal.isEmpty() ? m_system.launch(command, windowHandle(), finished) : command.refusal;
     if (!failure.isEmpty())
         forms::ShowMessage(failure);
-}
-
-void TForm1::Timer2Timer()
-{
-    m_system.flashWindow(windowHandle());
 }
 
 void TForm1::StatusRefresh()
@@ -537,4 +552,100 @@ void TForm1::changeEvent(QEvent* event)
     if (event->type() == QEvent::LocaleChange)
         applyLocale(QLocale::system());
     QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        followVisibility();
+}
+
+void TForm1::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (QWindow* window = windowHandle(); window && window != m_platformWindow) {
+        m_platformWindow = window;
+        // Whether it is on the screen (a window manager unmaps a minimised window) is the platform window's to say.
+        window->installEventFilter(this);
+        m_system.keepFlashing(window, FlashRateMs);
+    }
+    followVisibility();
+}
+
+void TForm1::hideEvent(QHideEvent* event)
+{
+    QMainWindow::hideEvent(event);
+    followVisibility();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Expose && watched == windowHandle()) {
+        m_exposedOnce = m_exposedOnce || windowHandle()->isExposed();
+        followVisibility();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// Hidden, minimised or off the screen (unmapped), once it has been on it; on Wayland wherever Qt can tell.
+bool TForm1::hiddenFromUser() const
+{
+    const QWindow* window = windowHandle();
+    return m_exposedOnce && (!isVisible() || isMinimized() || !window || !window->isExposed());
+}
+
+void TForm1::followVisibility()
+{
+    const bool sleeping = hiddenFromUser();
+    if (sleeping == m_sleeping)
+        return;
+    m_sleeping = sleeping;
+    if (sleeping) {
+        Timer1->setEnabled(false);
+        Timer3->setEnabled(false);
+        planWake();
+        return;
+    }
+    m_system.cancelWallClockAlarm();
+    ClockCheck->stop();
+    for (forms::TTimer* timer : {Timer1, Timer3, Timer5})
+        timer->setEnabled(true);
+    // Current at once, not at the next tick.
+    showClock(m_clock.now());
+}
+
+// While nobody sees the window nothing ticks but what is due: the thread sleeps until the next moment a schedule
+// can act, and wakes at once where the system says the clock changed under it (set, a resume, a new time zone).
+// Its own check every ClockCheckMs (the Qt timer runs on the monotonic clock) catches what the system cannot tell,
+// such as a clock that changes for this program alone.
+void TForm1::planWake()
+{
+    if (!m_sleeping)
+        return;
+    // A pending power-off's notice counts down every second.
+    Timer5->setEnabled(m_powerOffDeadline.has_value());
+    const QDateTime now = m_clock.now();
+    std::optional<QDateTime> due;
+    for (ScheduleRow* row : rows()) {
+        if (row == &m_powerOffRow && m_powerOffDeadline)
+            continue;
+        const std::optional<QDateTime> rowDue = row->schedule.nextDue(moment(*row), now);
+        if (rowDue && (!due || *rowDue < *due))
+            due = rowDue;
+    }
+    const QPointer<TForm1> self(this);
+    m_system.setWallClockAlarm(due ? std::optional<qint64>(due->toMSecsSinceEpoch()) : std::nullopt, [self] {
+        if (self)
+            self->ClockCheckTimer();
+    });
+    const qint64 wait = due ? now.msecsTo(*due) + forms::TTimer::BoundarySlackMs : ClockCheckMs;
+    ClockCheck->start(static_cast<int>(std::clamp<qint64>(wait, 0, ClockCheckMs)));
+}
+
+void TForm1::ClockCheckTimer()
+{
+    if (!m_sleeping)
+        return;
+    m_system.cancelWallClockAlarm();
+    ClockCheck->stop();
+    for (forms::TTimer* timer : {Timer1, Timer3, Timer5})
+        timer->tickNow();
+    // Planned from what the ticks leave, after them.
+    QMetaObject::invokeMethod(this, &TForm1::planWake, Qt::QueuedConnection);
 }

@@ -8,6 +8,8 @@
 #include "system/System.h"
 
 #include <QMainWindow>
+#include <QPointer>
+#include <QWindow>
 
 #include <array>
 #include <functional>
@@ -21,6 +23,7 @@ class QLineEdit;
 class QMenu;
 class QMenuBar;
 class QPushButton;
+class QTimer;
 
 namespace forms {
 class TPowerOffNotice;
@@ -38,6 +41,11 @@ public:
     /** Gives one of the windows the "&?" menu shows, made the first time it is asked for. */
     using WindowMaker = std::function<QDialog*()>;
     void setInformationWindows(WindowMaker infoSw, WindowMaker autore, WindowMaker guide);
+
+    /** How often the hidden window checks the clock on its own, where no due moment comes sooner. */
+    static constexpr int ClockCheckMs = 12000;
+    /** The taskbar entry's flashing rate. */
+    static constexpr int FlashRateMs = 500;
 
     const core::FormatSettings& formatSettings() const { return m_formats; }
     /** Rebuilds the format settings and the pickers' display from a locale's regional settings. */
@@ -81,10 +89,13 @@ public:
     QAction* Authr1;
     QAction* Fendrastoinfo1;
     QAction* Help1;
+    // The taskbar entry flashes every half second for the window's whole life: the platform blinks it, handed the
+    // window when it first shows.
     forms::TTimer* Timer1; // disconnect schedule and clock, on the second
-    forms::TTimer* Timer2; // taskbar flasher, on the half second
     forms::TTimer* Timer3; // connect schedule and clock, on the second
     forms::TTimer* Timer5; // power-off schedule, on the second
+    /** While nobody sees the window: wakes it at the next moment a schedule is due, or to check the clock. */
+    QTimer* ClockCheck;
     /** The warning of a pending power-off; made at the first accepted request. */
     forms::TPowerOffNotice* PowerOffNotice = nullptr;
 
@@ -108,12 +119,19 @@ public slots:
     /** Cancels the pending power-off and closes its notice; a refusal is shown and the notice stays. */
     void CancelPowerOffClick();
     void Timer1Timer();
-    void Timer2Timer();
     void Timer3Timer();
     void Timer5Timer();
+    /**
+     * Wakes the hidden window: the schedules tick as at a boundary (one due acts, one the clock jumped over is
+     * reported), then the next wake is planned. Does nothing while the window shows.
+     */
+    void ClockCheckTimer();
 
 protected:
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     /**
@@ -134,7 +152,11 @@ private:
     void fitRowsToTexts();
     void showModal(const WindowMaker& window);
     void showClock(const QDateTime& now);
+    static core::LocalSecond moment(const ScheduleRow& row);
     bool scheduleDue(ScheduleRow& row, const QDateTime& now);
+    bool hiddenFromUser() const;
+    void followVisibility();
+    void planWake();
     void startDialer(const core::DialCommand& command, const std::optional<QString>& entry, const QString& doneMessage);
     void showPowerOffNotice(const QDateTime& now);
     void followPowerOff(const QDateTime& now);
@@ -151,6 +173,12 @@ private:
     ScheduleRow m_powerOffRow;
     // Set while the disconnect schedule clicks Button2: its hang-up ends with a message.
     bool m_hangUpBySchedule = false;
+    // Whether the window has been on the screen yet, and whether it sleeps now that nobody sees it: then nothing
+    // ticks but what is due, and the clock labels rest.
+    bool m_exposedOnce = false;
+    bool m_sleeping = false;
+    // The platform window watched for that, and handed to the system to keep its taskbar entry flashing.
+    QPointer<QWindow> m_platformWindow;
     // When the power-off this program asked for is due; empty when none is known to be pending.
     std::optional<QDateTime> m_powerOffDeadline;
     WindowMaker m_infoSw;

@@ -58,7 +58,7 @@ ensure_locale() {
 release_key_file=nolvar-release-key.gpg
 
 # What building needs, and the fonts the windows are designed with.
-build_packages=(cmake ninja-build g++ qt6-base-dev libgl-dev fonts-dejavu-core fonts-wine)
+build_packages=(cmake ninja-build g++ qt6-base-dev libgl-dev libxcb1-dev pkgconf fonts-dejavu-core fonts-wine)
 
 # What showing the window on an X server (real or virtual) and driving it needs.
 window_packages=(qt6-qpa-plugins libxkbcommon-x11-0 xvfb xauth xdotool xclip imagemagick)

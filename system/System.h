@@ -50,10 +50,22 @@ public:
     bool GetConnectionKind(QString& strKind);
 
     /**
-     * Turns the taskbar entry of `window` (the window that owns it) to its other state, highlighted or normal;
-     * does nothing for a null window or where there is no taskbar.
+     * Keeps the taskbar entry of `window` (the window that owns it) flashing, every `rateMs` where the platform
+     * blinks it, for as long as the window lives, the platform's own way: this program is not woken for each flash.
+     * Does nothing for a null window or where there is no taskbar.
      */
-    virtual void flashWindow(QWindow* window) = 0;
+    virtual void keepFlashing(QWindow* window, int rateMs) = 0;
+
+    /**
+     * Calls `ring` once, on this thread, when the wall clock reaches `at` (milliseconds since the epoch; never, when
+     * not given), or as soon as a wall-clock moment may no longer be where it was when the alarm was set: the clock
+     * was set (by hand or by NTP), the machine resumed from suspend, or the time zone changed. Replaces the alarm
+     * set before. Where the platform reports none of these changes it rings at `at` alone, so callers that must
+     * notice a change check the clock on their own too.
+     */
+    virtual void setWallClockAlarm(std::optional<qint64> at, std::function<void()> ring) = 0;
+    /** Takes the alarm down; it does not ring. */
+    virtual void cancelWallClockAlarm() = 0;
 
     /**
      * Starts the command's program and returns at once, without waiting for it; `owner` is the window the

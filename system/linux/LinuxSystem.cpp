@@ -1,12 +1,14 @@
 #include "LinuxSystem.h"
 
 #include "Addresses.h"
+#include "Attention.h"
 #include "DialerResult.h"
 #include "Launcher.h"
 #include "LinkState.h"
 #include "Logind.h"
 #include "NetworkManager.h"
 #include "Notifications.h"
+#include "WallClockAlarm.h"
 
 #include "core/ConnectionKind.h"
 
@@ -15,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QUrl>
 #include <QWindow>
 
@@ -44,8 +47,6 @@ namespace {
 // with the attention mark (xdg-activation) instead of raising the window.
 constexpr char ActivationTokenVariable[] = "XDG_ACTIVATION_TOKEN";
 constexpr char AttentionToken[] = "nolvar-attention";
-// Flashes between two requests for attention while the window is not active: 4 s.
-constexpr int AttentionRepeatTicks = 8;
 
 // GNOME has no taskbar: it shows each request for attention as a new "is ready" banner.
 bool desktopIsGnome(const QProcessEnvironment& environment)
@@ -142,40 +143,45 @@ std::optional<quint32> LinuxSystem::findConnectedState()
     return flags;
 }
 
-void LinuxSystem::flashWindow(QWindow* window)
+void LinuxSystem::keepFlashing(QWindow* window, int)
 {
     // Platforms without a taskbar (offscreen, minimal) ignore the request themselves.
     if (!window || desktopIsGnome(m_environment))
         return;
     // Linux desktops keep the attention mark until the user comes back to the window, and show it their own way
-    // (Plasma's task manager blinks the entry): it is asked for while the window is not active, and asked again
-    // now and then, which changes nothing while the mark shows and sets it where the desktop missed a request.
-    // Qt may miss a short activation on Wayland (it applies only the latest state the compositor sent), so a
-    // request can reach a window that is active and be refused there. No blinking of our own: it would wake the
-    // program, and the desktop, twice a second.
-    if (window->isActive()) {
-        m_attentionTicks = 0;
-        if (m_attentionAsked) {
-            m_attentionAsked = false;
-            // On X11 Qt keeps its own note of the mark; the desktop has cleared the mark itself.
-            if (window->metaObject()->indexOfMethod("_q_clearAlert()") >= 0)
-                QMetaObject::invokeMethod(window, "_q_clearAlert");
+    // (Plasma's task manager blinks the entry): no blinking of ours, which would wake the program, and the desktop,
+    // twice a second. The mark is asked for when the window is left, and again where the desktop drops it.
+    const QPointer<QWindow> target(window);
+    auto* keeper = new AttentionKeeper(window, [target] {
+        if (!target)
+            return;
+        if (QGuiApplication::platformName().startsWith(QStringLiteral("wayland"))) {
+            qputenv(ActivationTokenVariable, AttentionToken);
+            target->requestActivate();
+            qunsetenv(ActivationTokenVariable);
+            return;
         }
-        return;
-    }
-    if (m_attentionTicks > 0) {
-        --m_attentionTicks;
-        return;
-    }
-    m_attentionTicks = AttentionRepeatTicks;
-    m_attentionAsked = true;
-    if (QGuiApplication::platformName().startsWith(QStringLiteral("wayland"))) {
-        qputenv(ActivationTokenVariable, AttentionToken);
-        window->requestActivate();
-        qunsetenv(ActivationTokenVariable);
-    } else {
-        window->alert(0);
-    }
+        // Qt keeps its own note that it asked, and asks again only once that is cleared; the desktop may have taken
+        // the mark down without Qt seeing the window become active.
+        if (target->metaObject()->indexOfMethod("_q_clearAlert()") >= 0)
+            QMetaObject::invokeMethod(target, "_q_clearAlert");
+        target->alert(0);
+    });
+    if (QGuiApplication::platformName() == QStringLiteral("xcb"))
+        m_attentionWatches.push_back(std::make_unique<X11AttentionWatch>(window, *keeper));
+}
+
+void LinuxSystem::setWallClockAlarm(std::optional<qint64> at, std::function<void()> ring)
+{
+    if (!m_alarm)
+        m_alarm = std::make_unique<WallClockAlarm>();
+    m_alarm->set(at, std::move(ring));
+}
+
+void LinuxSystem::cancelWallClockAlarm()
+{
+    if (m_alarm)
+        m_alarm->cancel();
 }
 
 QString LinuxSystem::launch(const core::DialCommand& command, QWindow*, DialFinished finished)

@@ -10,10 +10,13 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace os::nix {
 
 class PowerOffNotification;
+class WallClockAlarm;
+class X11AttentionWatch;
 
 /** Where the kernel publishes its routes and links; tests point these at fixtures. */
 struct KernelFiles {
@@ -44,7 +47,9 @@ public:
 
     QStringList getIPs() override;
     std::optional<quint32> connectedState() override;
-    void flashWindow(QWindow* window) override;
+    void keepFlashing(QWindow* window, int rateMs) override;
+    void setWallClockAlarm(std::optional<qint64> at, std::function<void()> ring) override;
+    void cancelWallClockAlarm() override;
     QString launch(const core::DialCommand& command, QWindow* owner, DialFinished finished) override;
     void openLink(const QString& link, QWindow* owner) override;
     bool TimedShutDown(const QString& Computer, const QString& Msg, quint16 Time, bool Force, bool Reboot,
@@ -77,8 +82,8 @@ private:
     QString m_programDirectory;
     std::function<QDBusConnection()> m_sessionBus;
     std::unique_ptr<PowerOffNotification> m_powerOffWarning;
-    int m_attentionTicks = 0;      // flashes until attention is asked for again
-    bool m_attentionAsked = false; // since the window was last active
+    std::vector<std::unique_ptr<X11AttentionWatch>> m_attentionWatches;
+    std::unique_ptr<WallClockAlarm> m_alarm;
 };
 
 } // namespace os::nix

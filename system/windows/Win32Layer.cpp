@@ -11,6 +11,8 @@
 #include <shellapi.h>
 #include <wininet.h>
 
+#include <algorithm>
+
 namespace os::win32 {
 
 namespace {
@@ -118,10 +120,53 @@ std::optional<std::uint32_t> connectedState()
     return static_cast<std::uint32_t>(flags);
 }
 
-void flashWindow(WindowHandle window)
+void flashContinuously(WindowHandle window, unsigned rateMs)
 {
-    if (window)
-        FlashWindow(static_cast<HWND>(window), TRUE);
+    if (!window)
+        return;
+    FLASHWINFO flash{};
+    flash.cbSize = sizeof flash;
+    flash.hwnd = static_cast<HWND>(window);
+    flash.dwFlags = FLASHW_TRAY | FLASHW_TIMER;
+    flash.uCount = 0;
+    flash.dwTimeout = rateMs;
+    FlashWindowEx(&flash);
+}
+
+TimerHandle createWallClockTimer()
+{
+    // A synchronization timer: the wait that sees it signalled unsignals it.
+    return CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
+}
+
+bool setWallClockTimer(TimerHandle timer, std::int64_t msSinceUnixEpoch)
+{
+    // A positive due time is absolute: 100 ns units since 1601-01-01 UTC, which Windows moves with the system time
+    // when that is set. Setting it also unsignals a timer that expired unseen.
+    constexpr std::int64_t UnixEpochFrom1601Ms = 11644473600000;
+    LARGE_INTEGER due{};
+    due.QuadPart = (std::max<std::int64_t>(msSinceUnixEpoch, 0) + UnixEpochFrom1601Ms) * 10000;
+    return timer && SetWaitableTimer(static_cast<HANDLE>(timer), &due, 0, nullptr, nullptr, FALSE);
+}
+
+void cancelWallClockTimer(TimerHandle timer)
+{
+    if (timer)
+        CancelWaitableTimer(static_cast<HANDLE>(timer));
+}
+
+void closeWallClockTimer(TimerHandle timer)
+{
+    if (timer)
+        CloseHandle(static_cast<HANDLE>(timer));
+}
+
+bool isClockChange(const void* message)
+{
+    const auto* msg = static_cast<const MSG*>(message);
+    return msg->message == WM_TIMECHANGE ||
+           (msg->message == WM_POWERBROADCAST &&
+            (msg->wParam == PBT_APMRESUMEAUTOMATIC || msg->wParam == PBT_APMRESUMESUSPEND));
 }
 
 std::string shellExecute(WindowHandle owner, const ShellRequest& request)

@@ -24,8 +24,28 @@ std::vector<std::string> getIPs();
 /** The flags of InternetGetConnectedState; std::nullopt when it reports no connection or fails. */
 std::optional<std::uint32_t> connectedState();
 
-/** Turns the taskbar entry of `window` to its other state; nothing for a null handle. */
-void flashWindow(WindowHandle window);
+/**
+ * Has Windows flash the taskbar entry of `window` every `rateMs`, on and on, until told to stop (FlashWindowEx with
+ * FLASHW_TRAY | FLASHW_TIMER and no count); nothing for a null handle.
+ */
+void flashContinuously(WindowHandle window, unsigned rateMs);
+
+/** A waitable timer (a HANDLE, signalled when it expires) or null; kept opaque like WindowHandle. */
+using TimerHandle = void*;
+
+/** A waitable timer, unset; null when the system makes none. */
+TimerHandle createWallClockTimer();
+/** Sets `timer` to expire at the wall-clock instant `msSinceUnixEpoch` (UTC); true when the system took it. */
+bool setWallClockTimer(TimerHandle timer, std::int64_t msSinceUnixEpoch);
+/** Stops the timer. */
+void cancelWallClockTimer(TimerHandle timer);
+void closeWallClockTimer(TimerHandle timer);
+
+/**
+ * Whether a window message (a MSG) says that wall-clock instants may have moved: the system time or the time zone
+ * was changed (WM_TIMECHANGE), or the machine resumed from sleep or hibernation (WM_POWERBROADCAST).
+ */
+bool isClockChange(const void* message);
 
 /** What ShellExecuteW is asked to do; empty texts are passed as null. */
 struct ShellRequest {

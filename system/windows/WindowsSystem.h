@@ -7,6 +7,7 @@
 #include <memory>
 
 class QObject;
+class QWinEventNotifier;
 
 namespace os::win32 {
 
@@ -18,7 +19,9 @@ public:
 
     QStringList getIPs() override;
     std::optional<quint32> connectedState() override;
-    void flashWindow(QWindow* window) override;
+    void keepFlashing(QWindow* window, int rateMs) override;
+    void setWallClockAlarm(std::optional<qint64> at, std::function<void()> ring) override;
+    void cancelWallClockAlarm() override;
     QString launch(const core::DialCommand& command, QWindow* owner, DialFinished finished) override;
     void openLink(const QString& link, QWindow* owner) override;
     bool TimedShutDown(const QString& Computer, const QString& Msg, quint16 Time, bool Force, bool Reboot,
@@ -46,6 +49,13 @@ private:
     std::unique_ptr<QObject> m_receiver;
     bool m_dialling = false;
     bool m_keptPending = false;
+    // The wall-clock alarm: a waitable timer at its instant, and the system's word of a new time, zone or resume.
+    class ClockChangeFilter;
+    void* m_alarmTimer = nullptr;
+    std::unique_ptr<QWinEventNotifier> m_alarmNotifier;
+    std::unique_ptr<ClockChangeFilter> m_clockChanges;
+    std::function<void()> m_ring;
+    void alarmRang();
 };
 
 } // namespace os::win32

@@ -15,8 +15,8 @@ const QByteArray Tokyo = "Asia/Tokyo";
 // An instant given in UTC ("13:05:30" on `day`, or a whole "2026-03-29T01:00:00"), as a clock in `zone` reads it.
 QDateTime reading(const QString& utc, QDate day, const QByteArray& zone)
 {
-    const QDateTime instant = utc.contains(u'T') ? QDateTime::fromString(utc, Qt::ISODate)
-                                                 : QDateTime(day, QTime::fromString(utc, u"hh:mm:ss"));
+    const QDateTime instant = utc.contains(u'T') ? QDateTime::fromString(utc, Qt::ISODateWithMs)
+                                                 : QDateTime(day, QTime::fromString(utc, Qt::ISODateWithMs));
     return QDateTime(instant.date(), instant.time(), QTimeZone::utc()).toTimeZone(QTimeZone(zone));
 }
 
@@ -42,6 +42,9 @@ private slots:
     void localSecondDropsMilliseconds();
     void secondsSinceReached_data();
     void secondsSinceReached();
+    void firstInstantShowing_data();
+    void firstInstantShowing();
+    void nextDueOnlyWhileArmed();
     void sequence_data();
     void sequence();
     void missedMessage_data();
@@ -104,6 +107,65 @@ void TestSchedule::secondsSinceReached()
 
     const QDateTime now = reading(nowUtc, {}, zone);
     QCOMPARE(core::secondsSinceReached(localSecond(moment), now), seconds);
+}
+
+void TestSchedule::firstInstantShowing_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QString>("nowUtc");
+    QTest::addColumn<QDateTime>("moment"); // local date and time of day
+    QTest::addColumn<QString>("dueUtc");
+
+    const QDate day(2026, 12, 13);
+    QTest::newRow("later today") << Berlin << "2026-12-13T13:05:29.400" << QDateTime(day, QTime(14, 5, 30))
+                                 << "2026-12-13T13:05:30";
+    QTest::newRow("reached: at once") << Berlin << "2026-12-13T13:05:30.250" << QDateTime(day, QTime(14, 5, 30))
+                                      << "2026-12-13T13:05:30.250";
+    QTest::newRow("next year") << Berlin << "2026-12-13T13:05:29" << QDateTime(QDate(2027, 1, 2), QTime(0, 0))
+                               << "2027-01-01T23:00:00";
+    QTest::newRow("in Tokyo's zone") << Tokyo << "2026-12-13T05:05:00" << QDateTime(day, QTime(14, 5, 30))
+                                     << "2026-12-13T05:05:30";
+    // Berlin's clocks go forward on 29 March 2026 at 02:00 to 03:00, and back on 25 October at 03:00 to 02:00.
+    QTest::newRow("across the change to summer time")
+        << Berlin << "2026-03-28T12:00:00" << QDateTime(QDate(2026, 3, 29), QTime(12, 0)) << "2026-03-29T10:00:00";
+    QTest::newRow("skipped hour: when the gap ends")
+        << Berlin << "2026-03-29T00:30:00" << QDateTime(QDate(2026, 3, 29), QTime(2, 30)) << "2026-03-29T01:00:00";
+    QTest::newRow("repeated hour: the first time it shows")
+        << Berlin << "2026-10-24T22:00:00" << QDateTime(QDate(2026, 10, 25), QTime(2, 30)) << "2026-10-25T00:30:00";
+    QTest::newRow("repeated hour, asked during the second pass: when it shows again")
+        << Berlin << "2026-10-25T01:10:00" << QDateTime(QDate(2026, 10, 25), QTime(2, 30)) << "2026-10-25T01:30:00";
+}
+
+void TestSchedule::firstInstantShowing()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(QString, nowUtc);
+    QFETCH(QDateTime, moment);
+    QFETCH(QString, dueUtc);
+
+    const QDateTime now = reading(nowUtc, {}, zone);
+    const QDateTime due = core::firstInstantShowing(localSecond(moment), now);
+    QCOMPARE(due.toUTC(), QDateTime::fromString(dueUtc, Qt::ISODateWithMs).toUTC());
+    // Read by the same clock as `now`, so that what the caller shows of it is in the zone it was asked in.
+    QCOMPARE(due.timeZone(), now.timeZone());
+}
+
+void TestSchedule::nextDueOnlyWhileArmed()
+{
+    const QDate day(2026, 12, 13);
+    const LocalSecond moment = localSecond(day, QTime(14, 5, 30));
+    const QDateTime startup = reading("13:00:00", day, Berlin);
+    Schedule schedule(startup);
+    // The start-up moment is spent: nothing is due, however far the clock goes.
+    QCOMPARE(schedule.nextDue(moment, reading("13:05:00", day, Berlin)), std::nullopt);
+    schedule.arm();
+    QCOMPARE(schedule.nextDue(moment, reading("13:05:00", day, Berlin)), reading("13:05:30", day, Berlin));
+    QCOMPARE(schedule.tick(moment, reading("13:05:30.002", day, Berlin)), Schedule::Outcome::Fire);
+    QCOMPARE(schedule.nextDue(moment, reading("13:05:31", day, Berlin)), std::nullopt);
+    // Set again to a moment that has passed: due at once, where the tick spends it.
+    schedule.arm();
+    const QDateTime later = reading("13:06:00", day, Berlin);
+    QCOMPARE(schedule.nextDue(moment, later), later);
 }
 
 void TestSchedule::sequence_data()

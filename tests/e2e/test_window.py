@@ -458,6 +458,33 @@ class WindowTest(unittest.TestCase):
         self.desktop.click(box.find('push button', 'OK'))
         d.wait_for(lambda: not self.boxes(), 5, 'the message to close')
 
+    def test_minimised_window_powers_off_at_its_second_and_shows_the_clock_when_restored(self):
+        d.wait_for(lambda: time.localtime().tm_sec <= 35, 30, 'the first 35 seconds of a minute')
+        main = self.start()
+        target = int(time.time()) + 9
+        self.set_picker_ahead(main, 'POWER OFF PC', target)
+        # Minimised as a window manager minimises it: unmapped from the screen.
+        self.desktop.xdotool('windowunmap', '--sync', self.program.window)
+        self.assertLess(time.time() + 2, target, 'the keys took too long')
+        # Nobody sees the clock, so it rests.
+        resting = self.clock(main)[0]
+        time.sleep(1.5)
+        self.assertEqual(self.clock(main)[0], resting)
+
+        login = self.desktop.login
+        scheduled = d.wait_for(lambda: login.calls('ScheduleShutdown'), target - time.time() + 10, 'ScheduleShutdown')
+        self.assertEqual(len(scheduled), 1)
+        # Asked for a power-off 30 s after the request, made in the set second.
+        self.assertEqual(int(scheduled[0][1] / 1e6) - 30, target)
+        self.notice(timeout=3)
+
+        # Shown again, the clock shows the time at once, and goes on.
+        self.desktop.xdotool('windowmap', '--sync', self.program.window)
+        shown_time = self.clock(main)[0]
+        self.assertIn(int(time.time()) - clock_moment(shown_time), (0, 1), shown_time)
+        d.wait_for(lambda: self.clock(main)[0] != shown_time, 3, 'the clock to move on')
+        self.assertEqual(login.calls('PowerOff') + login.calls('Reboot'), [])
+
     def test_file_close_ends_the_program_with_exit_code_0(self):
         self.start()
         self.desktop.key('alt+f', 'c')

@@ -1,12 +1,14 @@
 #include "Program.h"
 
 #include "forms/Dialogs.h"
+#include "forms/PowerOffNotice.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimeZone>
 #include <QTimer>
 
 using testing::FakeClock;
@@ -61,6 +63,24 @@ struct Recorder {
     QStringList events;
 };
 
+// Shown, as a user sees it, then hidden from the user: minimised, or hidden.
+bool shownThenHidden(TForm1& form, bool minimise = false)
+{
+    form.show();
+    if (!QTest::qWaitForWindowExposed(&form))
+        return false;
+    if (minimise)
+        form.setWindowState(Qt::WindowMinimized);
+    else
+        form.hide();
+    return true;
+}
+
+bool ticking(TForm1& form)
+{
+    return form.Timer1->enabled() || form.Timer3->enabled() || form.Timer5->enabled();
+}
+
 } // namespace
 
 class TestTicks : public QObject {
@@ -80,8 +100,19 @@ private slots:
     void clockJumpsOverAMoment();
     void clockSetBackAcrossStartUpDoesNothing();
     void firedMomentNeedsThePickerSetAgain();
-    void flasherFlashesOncePerTick();
     void schedulesRunWhileTheDisconnectMessageIsOpen();
+
+    // While nobody sees the window.
+    void flashingIsHandedToThePlatformOnce();
+    void hiddenWindowSleepsUntilTheMoment_data();
+    void hiddenWindowSleepsUntilTheMoment();
+    void nothingDueSleepsUntilItsOwnCheck();
+    void restoredTheClockIsCurrentAtOnce();
+    void pickerSetWhileHiddenPlansAgain();
+    void clockJumpWhileHiddenIsReportedOnce_data();
+    void clockJumpWhileHiddenIsReportedOnce();
+    void pendingPowerOffCountsDownWhileHidden();
+    void momentInTheSkippedHourWakesWhenTheGapEnds();
 };
 
 void TestTicks::timersRunFromCreation_data()
@@ -91,7 +122,6 @@ void TestTicks::timersRunFromCreation_data()
     QTest::addColumn<bool>("onTheSecond");
 
     QTest::newRow("Timer1") << "Timer1" << 1000 << true;
-    QTest::newRow("Timer2") << "Timer2" << 500 << true;
     QTest::newRow("Timer3") << "Timer3" << 1000 << true;
     QTest::newRow("Timer5") << "Timer5" << 1000 << true;
 }
@@ -338,21 +368,6 @@ void TestTicks::firedMomentNeedsThePickerSetAgain()
     QCOMPARE(recorder.events, (QStringList{"Button3", "Button3"}));
 }
 
-void TestTicks::flasherFlashesOncePerTick()
-{
-    Program p;
-    TForm1& form = p.form;
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QVERIFY(form.windowHandle());
-
-    form.Timer2Timer();
-    emit form.Timer2->OnTimer();
-    form.showMinimized();
-    emit form.Timer2->OnTimer();
-    QCOMPARE(p.system.flashedWindows, std::vector<QWindow*>(3, form.windowHandle()));
-}
-
 void TestTicks::schedulesRunWhileTheDisconnectMessageIsOpen()
 {
     // The real timers, the real clock and the real message box; the dialer hangs up at once.
@@ -391,6 +406,175 @@ void TestTicks::schedulesRunWhileTheDisconnectMessageIsOpen()
     QCOMPARE(connects, 1);
     QVERIFY2(clockWhileOpen.size() >= 3, qPrintable(clockWhileOpen.join(u", ")));
     QCOMPARE(clockWhileOpen.removeDuplicates(), 0);
+}
+
+void TestTicks::flashingIsHandedToThePlatformOnce()
+{
+    Program p;
+    TForm1& form = p.form;
+    QVERIFY(p.system.flashing.empty());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.showMinimized();
+    form.showNormal();
+    form.hide();
+    form.show();
+    QCOMPARE(p.system.flashing.size(), 1u);
+    QCOMPARE(p.system.flashing[0].window, form.windowHandle());
+    QCOMPARE(p.system.flashing[0].rateMs, 500);
+}
+
+void TestTicks::hiddenWindowSleepsUntilTheMoment_data()
+{
+    scheduleRows();
+}
+
+void TestTicks::hiddenWindowSleepsUntilTheMoment()
+{
+    QFETCH(QString, timePicker);
+    QFETCH(QString, datePicker);
+    QFETCH(QString, button);
+
+    Program p;
+    TForm1& form = p.form;
+    const QDateTime moment = Start.addSecs(3600);
+    schedule(form.findChild<forms::TDateTimePicker*>(timePicker), form.findChild<forms::TDateTimePicker*>(datePicker),
+             moment);
+    QVERIFY(ticking(form));
+    QVERIFY(!p.system.alarm);
+    const QString shownTime = form.Label6->text();
+    Recorder recorder(form);
+
+    QVERIFY(shownThenHidden(form));
+    // Nothing ticks; the system is to wake the window at the moment, its own timer too (at most its check away).
+    QVERIFY(!ticking(form));
+    QVERIFY(p.system.alarm);
+    QCOMPARE(p.system.alarm->at, moment.toMSecsSinceEpoch());
+    QVERIFY(form.ClockCheck->isActive());
+    QCOMPARE(form.ClockCheck->interval(), TForm1::ClockCheckMs);
+
+    // Woken at the moment: the schedule acts, once, and the clock labels rest.
+    p.clock.set(moment.addMSecs(2));
+    p.system.ringAlarm();
+    QTRY_COMPARE(recorder.events, QStringList{button});
+    QCOMPARE(form.Label6->text(), shownTime);
+    // Spent: the next wake waits for the clock to change, or for the check of its own.
+    QTRY_VERIFY(p.system.alarm);
+    QCOMPARE(p.system.alarm->at, std::nullopt);
+    QCOMPARE(form.ClockCheck->interval(), TForm1::ClockCheckMs);
+    form.ClockCheckTimer();
+    QTest::qWait(50);
+    QCOMPARE(recorder.events, QStringList{button});
+}
+
+void TestTicks::nothingDueSleepsUntilItsOwnCheck()
+{
+    Program p;
+    TForm1& form = p.form;
+    QVERIFY(shownThenHidden(form, true));
+    QVERIFY(!ticking(form));
+    QVERIFY(p.system.alarm);
+    QCOMPARE(p.system.alarm->at, std::nullopt);
+    QVERIFY(form.ClockCheck->isActive());
+    QCOMPARE(form.ClockCheck->interval(), TForm1::ClockCheckMs);
+    // Each check plans the next one.
+    const int alarms = p.system.alarmsSet;
+    form.ClockCheckTimer();
+    QTRY_COMPARE(p.system.alarmsSet, alarms + 1);
+    QVERIFY(form.ClockCheck->isActive());
+    QVERIFY(!ticking(form));
+}
+
+void TestTicks::restoredTheClockIsCurrentAtOnce()
+{
+    Program p;
+    TForm1& form = p.form;
+    QVERIFY(shownThenHidden(form, true));
+    p.clock.set(Start.addSecs(3 * 3600));
+    form.showNormal();
+    QCOMPARE(form.Label6->text(), "5:05:07 PM");
+    QVERIFY(form.Timer1->enabled() && form.Timer3->enabled() && form.Timer5->enabled());
+    QVERIFY(!form.ClockCheck->isActive());
+    QVERIFY(!p.system.alarm);
+}
+
+void TestTicks::pickerSetWhileHiddenPlansAgain()
+{
+    // An assistive tool may set a picker of a window nobody sees: the wake moves to the new moment at once.
+    Program p;
+    TForm1& form = p.form;
+    QVERIFY(shownThenHidden(form));
+    QCOMPARE(p.system.alarm->at, std::nullopt);
+    const QDateTime moment = Start.addSecs(5);
+    schedule(form.DateTimePicker3, form.DateTimePicker4, moment);
+    QVERIFY(p.system.alarm);
+    QCOMPARE(p.system.alarm->at, moment.toMSecsSinceEpoch());
+    QVERIFY(form.ClockCheck->remainingTime() <= 5000 + forms::TTimer::BoundarySlackMs);
+}
+
+void TestTicks::clockJumpWhileHiddenIsReportedOnce_data()
+{
+    QTest::addColumn<bool>("systemTells");
+    QTest::newRow("the system says the clock was set") << true;
+    QTest::newRow("only the check of its own sees it") << false;
+}
+
+void TestTicks::clockJumpWhileHiddenIsReportedOnce()
+{
+    QFETCH(bool, systemTells);
+
+    Program p;
+    TForm1& form = p.form;
+    schedule(form.DateTimePicker5, form.DateTimePicker6, Start.addSecs(23));
+    Recorder recorder(form);
+    QVERIFY(shownThenHidden(form));
+    p.clock.set(Start.addSecs(7203));
+    for (int wake = 0; wake < 2; ++wake) {
+        if (systemTells)
+            p.system.ringAlarm();
+        else
+            form.ClockCheckTimer();
+        QTRY_VERIFY(p.system.alarm);
+    }
+    QCOMPARE(recorder.events, QStringList{"message: The power-off set for 12/13/26 2:05:30 PM was not made: the clock "
+                                          "jumped from 2:05:07 PM to 4:05:10 PM."});
+    QCOMPARE(p.system.shutdowns.size(), 0u);
+}
+
+void TestTicks::pendingPowerOffCountsDownWhileHidden()
+{
+    Program p;
+    p.system.pendingShutdown = true;
+    TForm1& form = p.form;
+    const QDateTime moment = Start.addSecs(60);
+    schedule(form.DateTimePicker5, form.DateTimePicker6, moment);
+    QVERIFY(shownThenHidden(form, true));
+    QCOMPARE(p.system.alarm->at, moment.toMSecsSinceEpoch());
+
+    p.clock.set(moment.addMSecs(2));
+    p.system.ringAlarm();
+    QTRY_COMPARE(p.system.shutdowns.size(), 1u);
+    // The notice shows, and its countdown goes on every second; the clock and the other schedules sleep.
+    QTRY_VERIFY(form.Timer5->enabled());
+    QVERIFY(!form.Timer1->enabled() && !form.Timer3->enabled());
+    QVERIFY(form.PowerOffNotice && form.PowerOffNotice->isVisible());
+
+    form.CancelPowerOffClick();
+    QVERIFY(!ticking(form));
+    QVERIFY(p.system.alarm);
+}
+
+void TestTicks::momentInTheSkippedHourWakesWhenTheGapEnds()
+{
+    // Berlin's clocks go from 02:00 to 03:00 on 29 March 2026: 02:30 comes when the gap ends, at 01:00 UTC.
+    const QTimeZone berlin("Europe/Berlin");
+    const QDateTime evening(QDate(2026, 3, 28), QTime(22, 0), berlin);
+    Program p({}, FakeClock(evening));
+    TForm1& form = p.form;
+    schedule(form.DateTimePicker3, form.DateTimePicker4, QDateTime(QDate(2026, 3, 29), QTime(2, 30)));
+    QVERIFY(shownThenHidden(form));
+    QCOMPARE(QDateTime::fromMSecsSinceEpoch(p.system.alarm->at.value(), QTimeZone::utc()),
+             QDateTime(QDate(2026, 3, 29), QTime(1, 0), QTimeZone::utc()));
 }
 
 QTEST_MAIN(TestTicks)

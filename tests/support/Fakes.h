@@ -45,7 +45,20 @@ public:
         ++stateQueries;
         return flags;
     }
-    void flashWindow(QWindow* window) override { flashedWindows.push_back(window); }
+    void keepFlashing(QWindow* window, int rateMs) override { flashing.push_back({window, rateMs}); }
+    void setWallClockAlarm(std::optional<qint64> at, std::function<void()> ring) override
+    {
+        ++alarmsSet;
+        alarm = Alarm{at, std::move(ring)};
+    }
+    void cancelWallClockAlarm() override { alarm.reset(); }
+    /** The alarm rings (the moment came, or the clock changed): it is taken down first, as the real one is. */
+    void ringAlarm()
+    {
+        const std::function<void()> ring = alarm.value().ring;
+        alarm.reset();
+        ring();
+    }
     void openLink(const QString& link, QWindow* owner) override
     {
         openedLinks << link;
@@ -96,7 +109,18 @@ public:
     std::optional<quint32> flags;
     int ipQueries = 0;
     int stateQueries = 0;
-    std::vector<QWindow*> flashedWindows;
+    struct Flashing {
+        QWindow* window;
+        int rateMs;
+    };
+    std::vector<Flashing> flashing;
+    struct Alarm {
+        std::optional<qint64> at;
+        std::function<void()> ring;
+    };
+    /** The wall-clock alarm set, until it rings or is taken down; and how many were set. */
+    std::optional<Alarm> alarm;
+    int alarmsSet = 0;
     QStringList openedLinks;
     std::vector<QWindow*> linkOwners;
     struct Shutdown {

@@ -13,14 +13,17 @@ for tool in x86_64-w64-mingw32-g++ x86_64-w64-mingw32-windres "$wine"; do
 done
 
 echo "Compiling the program's sources for Windows (syntax and warnings only)"
+# The definitions the program's build makes from the project's settings, as it makes them.
+application_name=$(cmake -P "$root/cmake/Version.cmake" APPLICATION_NAME)
 compile_only() {
     x86_64-w64-mingw32-g++ -std=c++20 -fsyntax-only -Werror -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor \
         -Wold-style-cast -DQT_NO_CAST_FROM_ASCII -DUNICODE -D_UNICODE -DWIN32_LEAN_AND_MEAN -DNOMINMAX \
+        -DNOLVAR_APPLICATION_NAME="\"$application_name\"" \
         -D_WIN32_WINNT=0x0A00 -I"$root" -isystem "$qt" -isystem "$qt/QtCore" -isystem "$qt/QtGui" \
         -isystem "$qt/QtWidgets" "$1"
 }
 export -f compile_only
-export root qt
+export root qt application_name
 (cd "$root" && ls core/*.cpp system/*.cpp system/windows/*.cpp forms/*.cpp app/*.cpp bench/*.cpp) |
     xargs -P "$(nproc)" -I{} bash -c 'compile_only "$root/{}" || { echo "{} does not compile for Windows" >&2; exit 255; }'
 

@@ -284,10 +284,41 @@ void checkFlasher()
     const HWND window = CreateWindowExW(0, L"STATIC", L"Nolvar flasher check", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100,
                                         nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     check(window != nullptr, "a window to flash");
-    flashWindow(window);
-    flashWindow(window);
-    flashWindow(nullptr);
+    flashContinuously(window, 500);
+    flashContinuously(nullptr, 500);
     DestroyWindow(window);
+}
+
+// The wall-clock timer expires at its instant, not before; a cancelled one does not.
+void checkWallClockTimer()
+{
+    const auto nowMs = [] {
+        FILETIME now{};
+        GetSystemTimePreciseAsFileTime(&now);
+        const std::int64_t ticks = (std::int64_t(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+        return ticks / 10000 - 11644473600000;
+    };
+    const TimerHandle timer = createWallClockTimer();
+    check(timer != nullptr, "a waitable timer");
+    const std::int64_t at = nowMs() + 300;
+    check(setWallClockTimer(timer, at), "the timer takes a wall-clock instant");
+    check(WaitForSingleObject(timer, 100) == WAIT_TIMEOUT, "not expired 100 ms into 300");
+    check(WaitForSingleObject(timer, 5000) == WAIT_OBJECT_0, "expired within 5 s");
+    check(nowMs() >= at - 16, "not expired before its instant (to the clock's tick)");
+    check(setWallClockTimer(timer, nowMs() + 200), "set again");
+    cancelWallClockTimer(timer);
+    check(WaitForSingleObject(timer, 500) == WAIT_TIMEOUT, "a cancelled timer does not expire");
+
+    MSG timeChange{};
+    timeChange.message = WM_TIMECHANGE;
+    MSG resume{};
+    resume.message = WM_POWERBROADCAST;
+    resume.wParam = PBT_APMRESUMEAUTOMATIC;
+    MSG paint{};
+    paint.message = WM_PAINT;
+    check(isClockChange(&timeChange) && isClockChange(&resume) && !isClockChange(&paint),
+          "a new time or zone and a resume are clock changes, a paint is not");
+    closeWallClockTimer(timer);
 }
 
 void checkShutdownSteps()
@@ -325,6 +356,7 @@ int main()
     checkDialling();
     checkHangingUp();
     checkFlasher();
+    checkWallClockTimer();
     checkShutdownSteps();
     CoUninitialize();
     std::printf("%d failed\n", failures);
