@@ -14,6 +14,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import unittest
 
 import dbus
 import dbus.bus
@@ -31,6 +32,32 @@ LOGIN_PATH = '/org/freedesktop/login1'
 ACCESSIBLE = 'org.a11y.atspi.Accessible'
 ROOT = '/org/a11y/atspi/accessible/root'
 STATE_SHOWING = 25  # AtspiStateType
+# Role names as the tests spell them, from those at-spi2-core gives: 2.56 (Debian 13) calls a push button "button".
+ROLE_NAMES = {'button': 'push button'}
+
+
+def _release():
+    '''The Debian release these tests run on, as the system says it (/etc/os-release).'''
+    try:
+        with open('/etc/os-release') as f:
+            fields = dict(line.rstrip('\n').split('=', 1) for line in f if '=' in line)
+        return fields.get('PRETTY_NAME', '').strip('"') or 'an unknown system'
+    except OSError:
+        return 'an unknown system'
+
+
+# Said with every failure: what differs between releases (role names, desktops, screen readers) may be why.
+RELEASE = _release()
+
+
+class ReleaseTestCase(unittest.TestCase):
+    '''A test case whose failures say which release they ran on.'''
+
+    def _formatMessage(self, msg, standardMsg):
+        return '%s [on %s]' % (super()._formatMessage(msg, standardMsg), RELEASE)
+
+    def fail(self, msg=None):
+        super().fail('%s [on %s]' % (msg, RELEASE))
 
 
 def wait_for(condition, timeout, what):
@@ -41,7 +68,7 @@ def wait_for(condition, timeout, what):
         if value:
             return value
         if time.monotonic() > deadline:
-            raise AssertionError('Timed out after %.0f s waiting for %s' % (timeout, what))
+            raise AssertionError('Timed out after %.0f s waiting for %s [on %s]' % (timeout, what, RELEASE))
         time.sleep(0.05)
 
 
@@ -238,7 +265,8 @@ class Node:
 
     @property
     def role(self):
-        return str(self._object.GetRoleName(dbus_interface=ACCESSIBLE))
+        role = str(self._object.GetRoleName(dbus_interface=ACCESSIBLE))
+        return ROLE_NAMES.get(role, role)
 
     def showing(self):
         words = self._object.GetState(dbus_interface=ACCESSIBLE)
@@ -267,7 +295,7 @@ class Node:
         for node in self.descendants():
             if node.role == role and node.name == name:
                 return node
-        raise AssertionError('No %s "%s" in %s' % (role, name, self.name))
+        raise AssertionError('No %s "%s" in %s [on %s]' % (role, name, self.name, RELEASE))
 
     def after(self, role, name, offset=1):
         '''The object listed `offset` places after the one of that role and name (a caption's value, say).'''
@@ -275,7 +303,7 @@ class Node:
         for index, node in enumerate(nodes):
             if node.role == role and node.name == name:
                 return nodes[index + offset]
-        raise AssertionError('No %s "%s" in %s' % (role, name, self.name))
+        raise AssertionError('No %s "%s" in %s [on %s]' % (role, name, self.name, RELEASE))
 
 
 class Program:

@@ -61,7 +61,7 @@ def stop(process):
             process.wait()
 
 
-class OrcaTest(unittest.TestCase):
+class OrcaTest(d.ReleaseTestCase):
     @classmethod
     def setUpClass(cls):
         cls.work = tempfile.mkdtemp(prefix='nolvar-orca-')

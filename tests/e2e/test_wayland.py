@@ -28,7 +28,7 @@ BOX_TITLE = 'Vimbrel'
 NOTICE_CANCEL = 'Cancel power-off'
 
 
-class WaylandTest(unittest.TestCase):
+class WaylandTest(d.ReleaseTestCase):
     @classmethod
     def setUpClass(cls):
         cls.work = tempfile.mkdtemp(prefix='nolvar-wl-')
@@ -198,9 +198,9 @@ class WaylandTest(unittest.TestCase):
         self.power_off(main)
         self.notice()
         # The banner slides in and stays (critical), expanded with its action.
-        d.wait_for(lambda: self.desktop.banner_shows(*w.BANNER_ACTION), 5, 'the banner with its action')
+        action = d.wait_for(self.desktop.banner_action, 5, 'the banner with its action')
         self.shot('notification')
-        self.desktop.click(*w.BANNER_ACTION)
+        self.desktop.click(*action)
 
         login = self.desktop.login
         d.wait_for(lambda: login.calls('CancelScheduledShutdown'), 5, 'CancelScheduledShutdown from the banner')

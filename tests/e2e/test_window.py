@@ -68,7 +68,7 @@ DESIGNED_ROWS = [((131, 73), (210, 82), (303, 97)),
                  ((144, 73), (223, 82), (311, 97))]
 
 
-class WindowTest(unittest.TestCase):
+class WindowTest(d.ReleaseTestCase):
     @classmethod
     def setUpClass(cls):
         cls.desktop = d.Desktop()

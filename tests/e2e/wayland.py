@@ -12,8 +12,10 @@ Nothing here talks to the machine's own buses or services.
 
 import json
 import os
+import shlex
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -24,11 +26,48 @@ import desktop as d
 
 WIDTH, HEIGHT = 1280, 800
 PORTAL_NAME = 'org.freedesktop.impl.portal.desktop.gnome'  # GNOME Shell answers its owner's Introspect and Screenshot
-# Where GNOME Shell 43 shows a notification banner on a 1280 × 800 screen: hanging from the top bar, centred; its
-# close button shows under the pointer; a critical notification's action button spans its foot.
+# Where GNOME Shell shows a notification banner on a 1280 × 800 screen: hanging from the top bar, centred (GNOME
+# Shell 43's close button shows there under the pointer). A critical notification's action button spans its foot, in
+# a lighter grey than the banner, at a height that differs between versions: it is found on the screen.
 BANNER_BODY = (640, 60)
 BANNER_CLOSE = (866, 59)
-BANNER_ACTION = (640, 132)
+
+
+def service_command(name):
+    '''The command that the session bus would run to start the service `name`, from its service file.'''
+    with open('/usr/share/dbus-1/services/%s.service' % name) as f:
+        for line in f:
+            if line.startswith('Exec='):
+                return shlex.split(line[len('Exec='):])
+    raise AssertionError('The service file of %s names no command [on %s]' % (name, d.RELEASE))
+
+
+def banner_action_row(column):
+    '''In a column of pixels (red, green, blue) down the middle of the screen, the middle of a notification banner's
+    action button, as (x, y); None where no banner with one hangs from the top bar. The banner and its texts are
+    grey, white or black, the desktop around it is not; its commonest colour is its own.'''
+    def neutral(colour):
+        return max(colour) - min(colour) < 16
+
+    def brightness(colour):
+        return sum(colour) / 3
+    top = BANNER_BODY[1]
+    if not neutral(column[top]) or brightness(column[top]) < 16:
+        return None
+    while top > 0 and neutral(column[top - 1]) and brightness(column[top - 1]) >= 16:
+        top -= 1
+    bottom = top
+    while bottom + 1 < len(column) and neutral(column[bottom + 1]):
+        bottom += 1
+    rows = column[top:bottom + 1]
+    banner = max(set(rows), key=rows.count)
+    lighter = [y for y in range(top, bottom + 1) if 5 < brightness(column[y]) - brightness(banner) < 60]
+    if not lighter:
+        return None
+    first = lighter[-1]
+    while first - 1 > top and abs(brightness(column[first - 1]) - brightness(banner)) > 3:
+        first -= 1
+    return BANNER_BODY[0], (first + lighter[-1]) // 2
 
 
 class WaylandDesktop:
@@ -141,16 +180,20 @@ class GnomeDesktop(WaylandDesktop):
         # Shown once per user: the test's fresh home says it was.
         os.makedirs(os.path.join(self.home, '.local/share/gnome-shell'), exist_ok=True)
         open(os.path.join(self.home, '.local/share/gnome-shell/lock-warning-shown'), 'w').close()
-        # The notification server is a service of its own, which the shell would have the bus start.
-        self.start_process(['gjs', '/usr/share/gnome-shell/org.gnome.Shell.Notifications'], env,
-                           self.compositor_log)
+        # The notification server is a service of its own, which the shell would have the bus start: started as its
+        # service file says (GNOME Shell 45 and later run it as a module).
+        self.start_process(service_command('org.gnome.Shell.Notifications'), env, self.compositor_log)
         d.wait_for(lambda: self.bus.name_has_owner('org.freedesktop.Notifications'), 20, 'the notification server')
         self.bus.request_name(PORTAL_NAME)
         self._leave_overview()
         if os.geteuid() == 0:
-            # A session run as root starts with a warning banner that stays until the user does something: the
-            # test closes it, as a user would, so that the program's notification is not queued behind it.
-            d.wait_for(self.banner_shows, 10, 'the banner about a privileged session')
+            # A session run as root may start with a warning banner that stays until the user does something
+            # (GNOME Shell 43 shows one, 48 none): the test closes it, as a user would, so that the program's
+            # notification is not queued behind it.
+            try:
+                d.wait_for(self.banner_shows, 10, 'the banner about a privileged session')
+            except AssertionError:
+                return
             self.click(*BANNER_CLOSE)
             d.wait_for(lambda: not self.banner_shows(), 10, 'the banner to close')
 
@@ -162,10 +205,25 @@ class GnomeDesktop(WaylandDesktop):
                               stdout=subprocess.PIPE, text=True, check=True).stdout
         return tuple(int(float(v)) for v in text[text.index('(') + 1:text.index(')')].split(',')[:3])
 
-    def banner_shows(self, x=BANNER_BODY[0], y=BANNER_BODY[1]):
-        '''Whether a notification banner covers (x, y): banners are grey, the desktop behind them blue.'''
-        colour = self.pixel(x, y)
+    @staticmethod
+    def _banner_grey(colour):
+        '''Banners are grey, the desktop behind them blue.'''
         return max(colour) - min(colour) < 16 and max(colour) < 160
+
+    def banner_shows(self, x=BANNER_BODY[0], y=BANNER_BODY[1]):
+        '''Whether a notification banner covers (x, y).'''
+        return self._banner_grey(self.pixel(x, y))
+
+    def banner_action(self):
+        '''The middle of the action button of the banner that shows, or None: found down the banner's middle as the
+        lowest band in a lighter grey than the banner itself (its caption inside it).'''
+        path = os.path.join(self.work, 'column.png')
+        self.screenshot(path)
+        text = subprocess.run(['convert', path, '-crop', '1x%d+%d+0' % (HEIGHT // 2, BANNER_BODY[0]), 'txt:-'],
+                              stdout=subprocess.PIPE, text=True, check=True).stdout
+        column = [tuple(int(float(v)) for v in line.split('(', 1)[1].split(')', 1)[0].split(',')[:3])
+                  for line in text.splitlines()[1:]]
+        return banner_action_row(column)
 
     def _leave_overview(self):
         '''It starts in the overview, as after a log-in, and may open it again while its start-up animation
@@ -236,6 +294,7 @@ class KWinDesktop(WaylandDesktop):
         self.wait_for_socket(self.kwin)
         d.wait_for(lambda: self.bus.name_has_owner('org.kde.KWin'), 20, 'KWin on the session bus')
         self._scripts = 0
+        self._screenshots = None
 
     def _run_script(self, body):
         '''Runs a KWin script and returns the lines it printed.'''
@@ -246,8 +305,18 @@ class KWinDesktop(WaylandDesktop):
             f.write('print("%s begin");\n%s\nprint("%s end");\n' % (marker, body, marker))
         scripting = dbus.Interface(self.bus.get_object('org.kde.KWin', '/Scripting'), 'org.kde.kwin.Scripting')
         number = scripting.loadScript(path, marker, signature='ss')
-        script = dbus.Interface(self.bus.get_object('org.kde.KWin', '/%d' % number), 'org.kde.kwin.Script')
-        script.run()
+        # KWin 6 puts a loaded script at /Scripting/ScriptN, KWin 5 at /N.
+        for script_path in ('/Scripting/Script%d' % number, '/%d' % number):
+            script = dbus.Interface(self.bus.get_object('org.kde.KWin', script_path, introspect=False),
+                                    'org.kde.kwin.Script')
+            try:
+                script.run()
+                break
+            except dbus.exceptions.DBusException as error:
+                if 'UnknownObject' not in error.get_dbus_name() and 'UnknownMethod' not in error.get_dbus_name():
+                    raise
+        else:
+            raise AssertionError('KWin ran no script %d [on %s]' % (number, d.RELEASE))
         log = os.path.join(self.work, 'kwin.log')
 
         def printed():
@@ -263,8 +332,9 @@ class KWinDesktop(WaylandDesktop):
         return [line for line in lines if line]
 
     def _clients(self):
+        # KWin 6 calls a window a window (windowList), KWin 5 a client (clientList).
         lines = self._run_script('''
-var clients = workspace.clientList();
+var clients = workspace.windowList ? workspace.windowList() : workspace.clientList();
 for (var i = 0; i < clients.length; ++i) {
     var c = clients[i];
     if (c.normalWindow || c.dialog)
@@ -286,13 +356,25 @@ for (var i = 0; i < clients.length; ++i) {
                 return client['attention']
         return None
 
+    def can_screenshot(self):
+        '''Whether KWin can take screenshots: its screenshot effect, which Spectacle asks, loads where it composites
+        with OpenGL (KWin 6 without a GPU composites with QPainter and has none) or is KWin 5.'''
+        if self._screenshots is None:
+            effects = dbus.Interface(self.bus.get_object('org.kde.KWin', '/Effects'), 'org.kde.kwin.Effects')
+            self._screenshots = bool(effects.isEffectLoaded('screenshot') or effects.loadEffect('screenshot'))
+        return self._screenshots
+
     def screenshot(self, path):
+        if not self.can_screenshot():
+            print('no screenshot %s: this KWin offers none without OpenGL [on %s]' % (path, d.RELEASE),
+                  file=sys.stderr)
+            return
         os.makedirs(os.path.dirname(path), exist_ok=True)
         env = dict(self.environment(), QT_QPA_PLATFORM='wayland')
         subprocess.run(['spectacle', '-b', '-n', '-f', '-o', path], env=env, check=True, timeout=30,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         if not os.path.exists(path):
-            raise AssertionError('Spectacle took no screenshot')
+            raise AssertionError('Spectacle took no screenshot [on %s]' % d.RELEASE)
 
 
 class Program(d.Program):

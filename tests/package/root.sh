@@ -40,33 +40,44 @@ open_root() {
     close_root
     mkdir -p "$root"
     tar -C "$root" -xzf "$tarball"
+    mount_root "$root"
+}
+
+# What a root needs to install packages and run programs in it: no service may start, the machine's resolver,
+# /proc, and a /dev of its own with the few devices apt, dpkg and an X server use.
+mount_root() {
+    local target=$1
     # Nothing in the root may start a service: the standard switch for that in a chroot.
-    printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
-    chmod 755 "$root/usr/sbin/policy-rc.d"
-    cp /etc/resolv.conf "$root/etc/resolv.conf"
-    mount -t proc proc "$root/proc"
-    # A /dev of the root's own, with the few devices apt, dpkg and an X server use.
-    mount -t tmpfs -o mode=755,nosuid dev "$root/dev"
+    printf '#!/bin/sh\nexit 101\n' >"$target/usr/sbin/policy-rc.d"
+    chmod 755 "$target/usr/sbin/policy-rc.d"
+    cp /etc/resolv.conf "$target/etc/resolv.conf"
+    mount -t proc proc "$target/proc"
+    mount -t tmpfs -o mode=755,nosuid dev "$target/dev"
     local node name major minor
     for node in null:1:3 zero:1:5 full:1:7 random:1:8 urandom:1:9 tty:5:0; do
         IFS=: read -r name major minor <<<"$node"
-        mknod -m 666 "$root/dev/$name" c "$major" "$minor"
+        mknod -m 666 "$target/dev/$name" c "$major" "$minor"
     done
-    mkdir "$root/dev/pts"
+    mkdir "$target/dev/pts"
     # Shared memory anyone may use, as on a running system (libfaketime's semaphores live there).
-    mkdir -m 1777 "$root/dev/shm"
-    mount -t devpts -o newinstance,ptmxmode=0666,mode=620 devpts "$root/dev/pts"
-    ln -s pts/ptmx "$root/dev/ptmx"
-    ln -s /proc/self/fd "$root/dev/fd"
+    mkdir -m 1777 "$target/dev/shm"
+    mount -t devpts -o newinstance,ptmxmode=0666,mode=620 devpts "$target/dev/pts"
+    ln -s pts/ptmx "$target/dev/ptmx"
+    ln -s /proc/self/fd "$target/dev/fd"
+}
+
+# What mount_root mounted, and anything mounted below the root since, unmounted, deepest first.
+unmount_root() {
+    local target=$1 mount
+    while read -r mount; do
+        umount -l "$mount" 2>/dev/null || true
+    done < <(findmnt -rn -o TARGET | grep -F "$target/" | sort -r)
 }
 
 # Mounts go before anything is removed, and removal never crosses into another file system.
 close_root() {
     [ -n "${root:-}" ] || return 0
-    local mount
-    for mount in dev/pts dev proc; do
-        umount -l "$root/$mount" 2>/dev/null || true
-    done
+    unmount_root "$root"
     rm -rf --one-file-system "$root"
 }
 

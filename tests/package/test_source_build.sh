@@ -2,7 +2,8 @@
 # The source package rebuilt as a Debian builder rebuilds it, on the release named: in a clean root, the build
 # dependencies installed from debian/control, the .dsc unpacked and built by an unprivileged user. The build must
 # succeed with no compiler warning from the project's own code (nor may the tests and benchmarks warn, built after
-# it), and the package's metadata must validate with that release's appstreamcli and desktop-file-validate.
+# it), and the package's metadata must validate with that release's appstreamcli and desktop-file-validate. The whole
+# build and its source are kept in WORK_FOLDER/built for the end-to-end tests on that release.
 #   test_source_build.sh RELEASE DSC WORK_FOLDER
 set -euo pipefail
 source "$(dirname "$0")/root.sh"
@@ -63,6 +64,11 @@ in_root setpriv --reuid=builder --regid=builder --init-groups env HOME=/build \
 warnings=$(grep -E '^/build/source/[^:]+:[0-9]+:([0-9]+:)? warning:|^CMake (Deprecation )?Warning( \(dev\))? at ' \
     "$work/all.log" || true)
 [ -z "$warnings" ] || fail "the tests or benchmarks warn: $warnings"
+
+# The end-to-end tests on this release run this build of the program, and the harness of the same source.
+rm -rf --one-file-system "$work/built"
+mkdir -p "$work/built"
+cp -a "$root/build/source" "$root/build/all" "$work/built/"
 
 in_root dpkg-deb -x "/build/$deb" /build/unpacked
 cp "$package_tests/../../packaging/linux/check-metadata.sh" "$root/build/"
