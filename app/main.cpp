@@ -12,27 +12,7 @@
 
 #include <memory>
 
-#ifdef Q_OS_LINUX
-#include <dlfcn.h>
-#include <malloc.h>
-
-#include <thread>
-#endif
-
 namespace {
-
-#ifdef Q_OS_LINUX
-// fontconfig reads its configuration (some forty XML files) when a font is first needed, on the thread that needs
-// it. Started here on a thread of its own, the reading is done by the time the window asks for its face, while
-// QApplication connects to the display meanwhile. Qt finds the configuration ready; without fontconfig nothing
-// happens.
-void readFontConfiguration()
-{
-    using Init = int (*)();
-    if (const auto init = reinterpret_cast<Init>(dlsym(RTLD_DEFAULT, "FcInit")))
-        std::thread(init).detach();
-}
-#endif
 
 template <typename Window, typename... Arguments>
 QDialog* made(std::unique_ptr<Window>& window, Arguments&... arguments)
@@ -65,11 +45,7 @@ private:
 int main(int, char* argv[])
 {
     NOLVAR_TRACE("main");
-#ifdef Q_OS_LINUX
-    // One heap for all threads: the few short jobs of the helper threads do not pay for an arena each.
-    mallopt(M_ARENA_MAX, 1);
-    readFontConfiguration();
-#endif
+    os::prepareProcess();
     // The program takes no arguments: Qt is shown the program name only.
     int qtArgc = 1;
     QApplication application(qtArgc, argv);

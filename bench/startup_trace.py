@@ -28,7 +28,7 @@ def one_start(bench, program):
     process = subprocess.Popen([program], env=bench.environment(), cwd=bench.home, stdout=subprocess.DEVNULL,
                                stderr=subprocess.PIPE, text=True, start_new_session=True)
     try:
-        mapped, _title = bench._wait_mapped(process)
+        mapped, _window, _title = bench._wait_mapped(process)
         # The first paint comes after the mapping, once the X server has exposed the window.
         time.sleep(0.5)
     finally:

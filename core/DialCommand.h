@@ -10,11 +10,8 @@ namespace core {
 
 enum class Platform { Linux, Windows };
 
-#ifdef Q_OS_WIN
-constexpr Platform NativePlatform = Platform::Windows;
-#else
-constexpr Platform NativePlatform = Platform::Linux;
-#endif
+/** The platform this program is built for, which the build names (core/CMakeLists.txt). */
+constexpr Platform NativePlatform = Platform::NOLVAR_NATIVE_PLATFORM;
 
 /** The longest entry name, login and password Windows' RAS takes (RAS_MaxEntryName, UNLEN, PWLEN), in UTF-16 units. */
 constexpr qsizetype RasMaxEntryName = 256;

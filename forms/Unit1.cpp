@@ -85,59 +85,51 @@ public:
 
 } // namespace
 
-// Where the design puts a schedule's row, what its controls are called and what it does.
-struct forms::RowDesign {
-    const char* timeName;
-    const char* dateName;
-    const char* buttonName;
-    const char* caption;
-    const char* fieldName; // what a screen reader says before "time" and "date"
-    const char* action;
-    core::Row place;  // each control's place along the row
-    int captionWidth; // of the button's caption in the designed face, Tahoma 11 px
-    int pickerTop;
-    int buttonTop;
-    int endMargin; // what the design leaves right of the button, in the row's frame or window
-};
-
 namespace {
 
 constexpr int RowHeight = 21;
 // The power-off row stands in the window, right of the frames' end.
 constexpr int PowerOffRowEndMargin = 19;
-const forms::RowDesign DisconnectRow{.timeName = "DateTimePicker1",
-                                     .dateName = "DateTimePicker2",
-                                     .buttonName = "Button2",
-                                     .caption = "&Disconneted Now",
-                                     .fieldName = "Disconnect",
-                                     .action = "hang-up",
-                                     .place = {{{131, 73}, {210, 82}, {303, 97}}},
-                                     .captionWidth = 85,
-                                     .pickerTop = 78,
-                                     .buttonTop = 78,
-                                     .endMargin = FrameEndMargin};
-const forms::RowDesign ConnectRow{.timeName = "DateTimePicker3",
-                                  .dateName = "DateTimePicker4",
-                                  .buttonName = "Button1",
-                                  .caption = "&Connected Now",
-                                  .fieldName = "Connect",
-                                  .action = "connection",
-                                  .place = {{{128, 73}, {207, 82}, {303, 97}}},
-                                  .captionWidth = 77,
-                                  .pickerTop = 10,
-                                  .buttonTop = 9,
-                                  .endMargin = FrameEndMargin};
-const forms::RowDesign PowerOffRow{.timeName = "DateTimePicker5",
-                                   .dateName = "DateTimePicker6",
-                                   .buttonName = "Button3",
-                                   .caption = "&Power off PC Now",
-                                   .fieldName = "Power-off",
-                                   .action = "power-off",
-                                   .place = {{{144, 73}, {223, 82}, {311, 97}}},
-                                   .captionWidth = 87,
-                                   .pickerTop = 320,
-                                   .buttonTop = 320,
-                                   .endMargin = PowerOffRowEndMargin};
+
+// The schedules' rows as designed, in the order the window's rows array holds them.
+const std::array<forms::ScheduleRow, TForm1::RowCount> RowDesigns{{
+    {.timeName = "DateTimePicker1",
+     .dateName = "DateTimePicker2",
+     .buttonName = "Button2",
+     .timerName = "Timer1",
+     .caption = "&Disconneted Now",
+     .fieldName = "Disconnect",
+     .action = "hang-up",
+     .place = {{{131, 73}, {210, 82}, {303, 97}}},
+     .captionWidth = 85,
+     .pickerTop = 78,
+     .buttonTop = 78,
+     .endMargin = FrameEndMargin},
+    {.timeName = "DateTimePicker3",
+     .dateName = "DateTimePicker4",
+     .buttonName = "Button1",
+     .timerName = "Timer3",
+     .caption = "&Connected Now",
+     .fieldName = "Connect",
+     .action = "connection",
+     .place = {{{128, 73}, {207, 82}, {303, 97}}},
+     .captionWidth = 77,
+     .pickerTop = 10,
+     .buttonTop = 9,
+     .endMargin = FrameEndMargin},
+    {.timeName = "DateTimePicker5",
+     .dateName = "DateTimePicker6",
+     .buttonName = "Button3",
+     .timerName = "Timer5",
+     .caption = "&Power off PC Now",
+     .fieldName = "Power-off",
+     .action = "power-off",
+     .place = {{{144, 73}, {223, 82}, {311, 97}}},
+     .captionWidth = 87,
+     .pickerTop = 320,
+     .buttonTop = 320,
+     .endMargin = PowerOffRowEndMargin},
+}};
 
 } // namespace
 
@@ -145,6 +137,7 @@ TForm1::TForm1(os::System& system, const core::Clock& clock, QWidget* parent)
     : QMainWindow(parent)
     , m_system(system)
     , m_clock(clock)
+    , m_rows(RowDesigns)
 {
     buildLayout();
     NOLVAR_TRACE("layout");
@@ -186,16 +179,10 @@ void TForm1::buildLayout()
     Label3 = makeLabel(TabControl2, "Label3", 24, 51, QStringLiteral("Connection  "));
     Label4 = makeLabel(TabControl2, "Label4", 131, 51, QString());
     Label7 = makeLabel(TabControl2, "Label7", 24, 81, QStringLiteral("Disconnected at:"));
-    m_disconnectRow = makeRow(TabControl2, DisconnectRow);
-    DateTimePicker1 = m_disconnectRow.time;
-    DateTimePicker2 = m_disconnectRow.date;
-    Button2 = m_disconnectRow.button;
-
+    // Each row is built where it stands among its frame's controls: screen readers list them in that order.
+    buildRow(m_rows[DisconnectRow], TabControl2);
     Label8 = makeLabel(TabControl1, "Label8", 24, 10, QStringLiteral("Connected at:"));
-    m_connectRow = makeRow(TabControl1, ConnectRow);
-    DateTimePicker3 = m_connectRow.time;
-    DateTimePicker4 = m_connectRow.date;
-    Button1 = m_connectRow.button;
+    buildRow(m_rows[ConnectRow], TabControl1);
     Label11 = makeLabel(TabControl1, "Label11", 24, 41, QStringLiteral("Connection Name"));
     edtEntry = placed(new QLineEdit(TabControl1), "edtEntry", 128, 41, 161, 21);
     Label12 = makeLabel(TabControl1, "Label12", 24, 68, QStringLiteral("Login"));
@@ -208,10 +195,20 @@ void TForm1::buildLayout()
     edtPass->setEchoMode(QLineEdit::Password);
 
     Label15 = makeLabel(ClientArea, "Label15", 32, 295, QStringLiteral("POWER OFF PC"), true);
-    m_powerOffRow = makeRow(ClientArea, PowerOffRow);
-    DateTimePicker5 = m_powerOffRow.time;
-    DateTimePicker6 = m_powerOffRow.date;
-    Button3 = m_powerOffRow.button;
+    buildRow(m_rows[PowerOffRow], ClientArea);
+    // The rows' widgets under their designer names.
+    DateTimePicker1 = m_rows[DisconnectRow].time;
+    DateTimePicker2 = m_rows[DisconnectRow].date;
+    Button2 = m_rows[DisconnectRow].button;
+    Timer1 = m_rows[DisconnectRow].timer;
+    DateTimePicker3 = m_rows[ConnectRow].time;
+    DateTimePicker4 = m_rows[ConnectRow].date;
+    Button1 = m_rows[ConnectRow].button;
+    Timer3 = m_rows[ConnectRow].timer;
+    DateTimePicker5 = m_rows[PowerOffRow].time;
+    DateTimePicker6 = m_rows[PowerOffRow].date;
+    Button3 = m_rows[PowerOffRow].button;
+    Timer5 = m_rows[PowerOffRow].timer;
 
     // What a screen reader says for each field: the caption a sighted user reads beside it. A caption that
     // stands for a single field is that field's buddy, which also relates the two.
@@ -246,9 +243,6 @@ void TForm1::buildLayout()
     connect(Help1, &QAction::triggered, this, &TForm1::Help1Click);
 
     using forms::TTimer;
-    Timer1 = named(new TTimer(1000, TTimer::Alignment::WallClock, this), "Timer1");
-    Timer3 = named(new TTimer(1000, TTimer::Alignment::WallClock, this), "Timer3");
-    Timer5 = named(new TTimer(1000, TTimer::Alignment::WallClock, this), "Timer5");
     connect(Timer1, &TTimer::OnTimer, this, &TForm1::Timer1Timer);
     connect(Timer3, &TTimer::OnTimer, this, &TForm1::Timer3Timer);
     connect(Timer5, &TTimer::OnTimer, this, &TForm1::Timer5Timer);
@@ -262,21 +256,19 @@ void TForm1::buildLayout()
     m_clientWidth = ClientWidth;
 }
 
-TForm1::ScheduleRow TForm1::makeRow(QWidget* parent, const forms::RowDesign& design)
+void TForm1::buildRow(forms::ScheduleRow& row, QWidget* parent)
 {
-    ScheduleRow row;
-    row.time = placed(new TDateTimePicker(TDateTimePicker::Kind::Time, parent), design.timeName, design.place[0],
-                      design.pickerTop, RowHeight);
-    row.date = placed(new TDateTimePicker(TDateTimePicker::Kind::Date, parent), design.dateName, design.place[1],
-                      design.pickerTop, RowHeight);
-    row.button = placed(new QPushButton(QString::fromLatin1(design.caption), parent), design.buttonName,
-                        design.place[2], design.buttonTop, RowHeight);
+    row.time = placed(new TDateTimePicker(TDateTimePicker::Kind::Time, parent), row.timeName, row.place[0],
+                      row.pickerTop, RowHeight);
+    row.date = placed(new TDateTimePicker(TDateTimePicker::Kind::Date, parent), row.dateName, row.place[1],
+                      row.pickerTop, RowHeight);
+    row.button = placed(new QPushButton(QString::fromLatin1(row.caption), parent), row.buttonName, row.place[2],
+                        row.buttonTop, RowHeight);
+    row.timer = named(new forms::TTimer(1000, forms::TTimer::Alignment::WallClock, this), row.timerName);
     // The row's caption stands for both pickers: their names say which is which.
-    const QString field = QString::fromLatin1(design.fieldName);
+    const QString field = QString::fromLatin1(row.fieldName);
     row.time->setAccessibleName(field + QStringLiteral(" time"));
     row.date->setAccessibleName(field + QStringLiteral(" date"));
-    row.design = &design;
-    return row;
 }
 
 void TForm1::setInformationWindows(WindowMaker infoSw, WindowMaker autore, WindowMaker guide)
@@ -289,9 +281,9 @@ void TForm1::setInformationWindows(WindowMaker infoSw, WindowMaker autore, Windo
 void TForm1::applyLocale(const QLocale& locale)
 {
     m_formats = core::FormatSettings::fromLocale(locale);
-    for (ScheduleRow* row : rows()) {
-        row->time->applyFormats(m_formats, locale);
-        row->date->applyFormats(m_formats, locale);
+    for (forms::ScheduleRow& row : m_rows) {
+        row.time->applyFormats(m_formats, locale);
+        row.date->applyFormats(m_formats, locale);
     }
     fitRowsToTexts();
 }
@@ -304,17 +296,16 @@ void TForm1::fitRowsToTexts()
 {
     int frameWidth = FrameWidth;
     int clientWidth = ClientWidth;
-    for (ScheduleRow* row : rows()) {
-        const std::array<QWidget*, 3> controls{row->time, row->date, row->button};
-        const core::Row& designed = row->design->place;
-        const std::array<int, 3> growth{row->time->requiredWidth() - designed[0].width,
-                                        row->date->requiredWidth() - designed[1].width,
-                                        forms::captionGrowth(row->button, row->design->captionWidth)};
-        const core::Row place = core::widenRow(designed, growth);
+    for (const forms::ScheduleRow& row : m_rows) {
+        const std::array<QWidget*, 3> controls{row.time, row.date, row.button};
+        const std::array<int, 3> growth{row.time->requiredWidth() - row.place[0].width,
+                                        row.date->requiredWidth() - row.place[1].width,
+                                        forms::captionGrowth(row.button, row.captionWidth)};
+        const core::Row place = core::widenRow(row.place, growth);
         for (std::size_t i = 0; i < controls.size(); ++i)
             controls[i]->setGeometry(place[i].x, controls[i]->y(), place[i].width, controls[i]->height());
-        int& holder = row->button->parentWidget() == ClientArea ? clientWidth : frameWidth;
-        holder = std::max(holder, rightEdge(row->button) + row->design->endMargin);
+        int& holder = row.button->parentWidget() == ClientArea ? clientWidth : frameWidth;
+        holder = std::max(holder, rightEdge(row.button) + row.endMargin);
     }
     for (QFrame* frame : {TabControl1, TabControl2})
         frame->resize(frameWidth, frame->height());
@@ -329,13 +320,13 @@ void TForm1::FormCreate()
     // The start-up moment is spent from the start: nothing fires until the user sets a picker, however the
     // clock moves.
     const QDateTime startup = m_clock.now();
-    for (ScheduleRow* row : rows()) {
-        row->date->setDatePart(startup.date());
-        row->time->setTimePart(startup.time());
-        row->schedule = core::Schedule(startup);
-        for (TDateTimePicker* picker : {row->time, row->date}) {
-            connect(picker, &TDateTimePicker::valueSet, this, [this, row] {
-                row->schedule.arm();
+    for (forms::ScheduleRow& row : m_rows) {
+        row.date->setDatePart(startup.date());
+        row.time->setTimePart(startup.time());
+        row.schedule = core::Schedule(startup);
+        for (TDateTimePicker* picker : {row.time, row.date}) {
+            connect(picker, &TDateTimePicker::valueSet, this, [this, &row] {
+                row.schedule.arm();
                 planWake();
             });
         }
@@ -354,21 +345,16 @@ void TForm1::showClock(const QDateTime& now)
     setCaption(Label10, core::DateTimeToString(m_formats.ShortDateFormat, value, m_formats));
 }
 
-core::LocalSecond TForm1::moment(const ScheduleRow& row)
-{
-    return core::localSecond(row.date->date(), row.time->time());
-}
-
 // Whether a schedule acts at this tick: at the moment its pickers name, to the second. One the clock jumped past
 // is not acted on, late, but said so; the box waits for the user while the ticks go on.
-bool TForm1::scheduleDue(ScheduleRow& row, const QDateTime& now)
+bool TForm1::scheduleDue(forms::ScheduleRow& row, const QDateTime& now)
 {
     const QDateTime previous = row.schedule.previousTick();
-    switch (row.schedule.tick(moment(row), now)) {
+    switch (row.schedule.tick(row.moment(), now)) {
     case core::Schedule::Outcome::Fire:
         return true;
     case core::Schedule::Outcome::Missed:
-        forms::ShowMessage(core::missedScheduleMessage(QString::fromLatin1(row.design->action), row.date->date(),
+        forms::ShowMessage(core::missedScheduleMessage(QString::fromLatin1(row.action), row.date->date(),
                                                        row.time->time(), previous, now, m_formats));
         return false;
     case core::Schedule::Outcome::Nothing:
@@ -384,11 +370,11 @@ void TForm1::Timer1Timer()
     const QDateTime now = m_clock.now();
     if (!m_sleeping)
         showClock(now);
-    if (!scheduleDue(m_disconnectRow, now))
+    if (!scheduleDue(m_rows[DisconnectRow], now))
         return;
     // The message and the status wait for the dialer's word: a hang-up that failed shows why instead.
     m_hangUpBySchedule = true;
-    m_disconnectRow.button->click();
+    m_rows[DisconnectRow].button->click();
     m_hangUpBySchedule = false;
 }
 
@@ -397,16 +383,16 @@ void TForm1::Timer3Timer()
     const QDateTime now = m_clock.now();
     if (!m_sleeping)
         showClock(now);
-    if (scheduleDue(m_connectRow, now))
-        m_connectRow.button->click();
+    if (scheduleDue(m_rows[ConnectRow], now))
+        m_rows[ConnectRow].button->click();
 }
 
 void TForm1::Timer5Timer()
 {
     const QDateTime now = m_clock.now();
     followPowerOff(now);
-    if (scheduleDue(m_powerOffRow, now))
-        m_powerOffRow.button->click();
+    if (scheduleDue(m_rows[PowerOffRow], now))
+        m_rows[PowerOffRow].button->click();
 }
 
 void TForm1::Button1Click()
@@ -597,15 +583,15 @@ void TForm1::followVisibility()
         return;
     m_sleeping = sleeping;
     if (sleeping) {
-        Timer1->setEnabled(false);
-        Timer3->setEnabled(false);
+        for (forms::ScheduleRow& row : m_rows)
+            row.timer->setEnabled(false);
         planWake();
         return;
     }
     m_system.cancelWallClockAlarm();
     ClockCheck->stop();
-    for (forms::TTimer* timer : {Timer1, Timer3, Timer5})
-        timer->setEnabled(true);
+    for (forms::ScheduleRow& row : m_rows)
+        row.timer->setEnabled(true);
     // Current at once, not at the next tick.
     showClock(m_clock.now());
 }
@@ -619,13 +605,13 @@ void TForm1::planWake()
     if (!m_sleeping)
         return;
     // A pending power-off's notice counts down every second.
-    Timer5->setEnabled(m_powerOffDeadline.has_value());
+    m_rows[PowerOffRow].timer->setEnabled(m_powerOffDeadline.has_value());
     const QDateTime now = m_clock.now();
     std::optional<QDateTime> due;
-    for (ScheduleRow* row : rows()) {
-        if (row == &m_powerOffRow && m_powerOffDeadline)
+    for (const forms::ScheduleRow& row : m_rows) {
+        if (row.timer->enabled())
             continue;
-        const std::optional<QDateTime> rowDue = row->schedule.nextDue(moment(*row), now);
+        const std::optional<QDateTime> rowDue = row.schedule.nextDue(row.moment(), now);
         if (rowDue && (!due || *rowDue < *due))
             due = rowDue;
     }
@@ -644,8 +630,8 @@ void TForm1::ClockCheckTimer()
         return;
     m_system.cancelWallClockAlarm();
     ClockCheck->stop();
-    for (forms::TTimer* timer : {Timer1, Timer3, Timer5})
-        timer->tickNow();
+    for (forms::ScheduleRow& row : m_rows)
+        row.timer->tickNow();
     // Planned from what the ticks leave, after them.
     QMetaObject::invokeMethod(this, &TForm1::planWake, Qt::QueuedConnection);
 }

@@ -4,6 +4,7 @@
 #include "core/FormatSettings.h"
 #include "core/Schedule.h"
 #include "forms/DateTimePicker.h"
+#include "forms/ScheduleRow.h"
 #include "forms/Timer.h"
 #include "system/System.h"
 
@@ -27,7 +28,6 @@ class QTimer;
 
 namespace forms {
 class TPowerOffNotice;
-struct RowDesign;
 } // namespace forms
 
 /** The main window: clock, network status, the connect, disconnect and power-off groups, and the menu. */
@@ -41,6 +41,11 @@ public:
     /** Gives one of the windows the "&?" menu shows, made the first time it is asked for. */
     using WindowMaker = std::function<QDialog*()>;
     void setInformationWindows(WindowMaker infoSw, WindowMaker autore, WindowMaker guide);
+
+    /** The schedules' rows, in the order of the rows array. */
+    enum Row { DisconnectRow, ConnectRow, PowerOffRow, RowCount };
+    /** Each schedule's row: its design, its widgets and timer, its schedule. */
+    const std::array<forms::ScheduleRow, RowCount>& scheduleRows() const { return m_rows; }
 
     /** How often the hidden window checks the clock on its own, where no due moment comes sooner. */
     static constexpr int ClockCheckMs = 12000;
@@ -134,26 +139,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    /**
-     * A schedule's row: its time and date pickers and the button that acts, the design they were built from, and
-     * the schedule that watches them.
-     */
-    struct ScheduleRow {
-        forms::TDateTimePicker* time = nullptr;
-        forms::TDateTimePicker* date = nullptr;
-        QPushButton* button = nullptr;
-        const forms::RowDesign* design = nullptr;
-        core::Schedule schedule;
-    };
-
     void buildLayout();
-    ScheduleRow makeRow(QWidget* parent, const forms::RowDesign& design);
-    std::array<ScheduleRow*, 3> rows() { return {&m_disconnectRow, &m_connectRow, &m_powerOffRow}; }
+    void buildRow(forms::ScheduleRow& row, QWidget* parent);
     void fitRowsToTexts();
     void showModal(const WindowMaker& window);
     void showClock(const QDateTime& now);
-    static core::LocalSecond moment(const ScheduleRow& row);
-    bool scheduleDue(ScheduleRow& row, const QDateTime& now);
+    bool scheduleDue(forms::ScheduleRow& row, const QDateTime& now);
     bool hiddenFromUser() const;
     void followVisibility();
     void planWake();
@@ -166,11 +157,8 @@ private:
     const core::Clock& m_clock;
     core::FormatSettings m_formats;
     int m_clientWidth; // as the rows last needed it
-    // Each schedule remembers its previous tick and whether its moment is still to come; FormCreate starts them
-    // at the start-up moment, spent.
-    ScheduleRow m_disconnectRow;
-    ScheduleRow m_connectRow;
-    ScheduleRow m_powerOffRow;
+    // The rows, built from their designs; FormCreate starts each schedule at the start-up moment, spent.
+    std::array<forms::ScheduleRow, RowCount> m_rows;
     // Set while the disconnect schedule clicks Button2: its hang-up ends with a message.
     bool m_hangUpBySchedule = false;
     // Whether the window has been on the screen yet, and whether it sleeps now that nobody sees it: then nothing

@@ -115,4 +115,11 @@ public:
 /** The implementation for the platform this program was built for, bound to the machine's own services. */
 std::unique_ptr<System> createSystem();
 
+/**
+ * Tunes this process for its start, first thing in main(): on Linux one heap for all threads (the helper threads'
+ * few short jobs do not pay for an arena each), and fontconfig's configuration read on a thread of its own while the
+ * application connects to the display. Nothing where the platform needs none; it cannot fail.
+ */
+void prepareProcess();
+
 } // namespace os

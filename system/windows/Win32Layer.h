@@ -3,6 +3,8 @@
 // The Win32 calls behind the Windows system layer, in plain C++ so that they build and run without Qt
 // (the cross-build check runs them under Wine). Texts are UTF-8 here and UTF-16 towards Windows.
 
+#include "Utf8.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -14,9 +16,6 @@ namespace os::win32 {
 
 /** A window handle (HWND) or null; kept opaque so that this header needs no <windows.h>. */
 using WindowHandle = void*;
-
-std::wstring widen(std::string_view utf8);
-std::string narrow(std::wstring_view utf16);
 
 /** The IPv4 addresses of this PC's host name, in resolver order, as dotted quads; empty when unresolved. */
 std::vector<std::string> getIPs();

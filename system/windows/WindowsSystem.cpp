@@ -16,6 +16,9 @@ std::unique_ptr<System> createSystem()
     return std::make_unique<win32::WindowsSystem>();
 }
 
+// Windows' heap and font system need no help at start-up.
+void prepareProcess() {}
+
 namespace win32 {
 
 namespace {

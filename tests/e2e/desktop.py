@@ -60,6 +60,52 @@ class ReleaseTestCase(unittest.TestCase):
         super().fail('%s [on %s]' % (msg, RELEASE))
 
 
+class ProgramTest(ReleaseTestCase):
+    '''The tests of the program on a desktop of the class's own: the desktop (with the NetworkManager mock) for all of
+    them, a fresh logind mock for each, and the program and any other windows a test starts stopped after it, with
+    what the program wrote shown.'''
+
+    @classmethod
+    def make_desktop(cls, work):
+        '''The desktop the tests run on, its files in `work`.'''
+        raise NotImplementedError
+
+    @classmethod
+    def start_desktop(cls):
+        '''What the desktop starts once its buses and mocks are up (a compositor, say).'''
+
+    @classmethod
+    def setUpClass(cls):
+        cls.work = tempfile.mkdtemp(prefix='nolvar-e2e-')
+        cls.desktop = cls.make_desktop(cls.work)
+        try:
+            cls.desktop.start_network(modem_connection)
+            cls.start_desktop()
+        except BaseException:
+            cls.desktop.close()
+            shutil.rmtree(cls.work, ignore_errors=True)
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.desktop.close()
+        shutil.rmtree(cls.work, ignore_errors=True)
+
+    def setUp(self):
+        self.desktop.start_login()
+        self.program = None
+        self.others = []
+
+    def tearDown(self):
+        for other in self.others:
+            _stop(other)
+        if self.program:
+            self.program.stop()
+            output = program_output(self.program)
+            if output:
+                print('\nNolvar wrote:\n' + output, file=sys.stderr)
+
+
 def wait_for(condition, timeout, what):
     '''Polls condition() until it returns something true, which is returned; fails after timeout seconds.'''
     deadline = time.monotonic() + timeout

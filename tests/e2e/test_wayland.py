@@ -10,7 +10,6 @@ usage: test_wayland.py gnome|kwin PROGRAM COVER_WINDOW SCREENSHOT_FOLDER [unitte
 import os
 import shutil
 import sys
-import tempfile
 import time
 import unittest
 
@@ -28,36 +27,14 @@ BOX_TITLE = 'Vimbrel'
 NOTICE_CANCEL = 'Cancel power-off'
 
 
-class WaylandTest(d.ReleaseTestCase):
+class WaylandTest(d.ProgramTest):
     @classmethod
-    def setUpClass(cls):
-        cls.work = tempfile.mkdtemp(prefix='nolvar-wl-')
-        cls.desktop = w.DESKTOPS[KIND](cls.work)
-        try:
-            cls.desktop.start_network(d.modem_connection)
-            cls.desktop.start_compositor()
-        except BaseException:
-            cls.desktop.close()
-            raise
+    def make_desktop(cls, work):
+        return w.DESKTOPS[KIND](work)
 
     @classmethod
-    def tearDownClass(cls):
-        cls.desktop.close()
-        shutil.rmtree(cls.work, ignore_errors=True)
-
-    def setUp(self):
-        self.desktop.start_login()
-        self.program = None
-        self.others = []
-
-    def tearDown(self):
-        for other in self.others:
-            d._stop(other)
-        if self.program:
-            self.program.stop()
-            output = d.program_output(self.program)
-            if output:
-                print('\nNolvar wrote:\n' + output, file=sys.stderr)
+    def start_desktop(cls):
+        cls.desktop.start_compositor()
 
     def start(self):
         folder = os.path.join(self.work, self.id().split('.')[-1])

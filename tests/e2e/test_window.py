@@ -9,10 +9,8 @@ usage: test_window.py PROGRAM SCREENSHOT_FOLDER [unittest arguments]
 import datetime
 import os
 import re
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
 
@@ -68,28 +66,10 @@ DESIGNED_ROWS = [((131, 73), (210, 82), (303, 97)),
                  ((144, 73), (223, 82), (311, 97))]
 
 
-class WindowTest(d.ReleaseTestCase):
+class WindowTest(d.ProgramTest):
     @classmethod
-    def setUpClass(cls):
-        cls.desktop = d.Desktop()
-        cls.work = tempfile.mkdtemp(prefix='nolvar-e2e-')
-        cls.desktop.start_network(d.modem_connection)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.desktop.close()
-        shutil.rmtree(cls.work, ignore_errors=True)
-
-    def setUp(self):
-        self.desktop.start_login()
-        self.program = None
-
-    def tearDown(self):
-        if self.program:
-            self.program.stop()
-            output = d.program_output(self.program)
-            if output:
-                print('\nNolvar wrote:\n' + output, file=sys.stderr)
+    def make_desktop(cls, work):
+        return d.Desktop()
 
     def start(self, language='C.UTF-8'):
         folder = os.path.join(self.work, self.id().split('.')[-1] + '-' + language)

@@ -36,7 +36,8 @@ void TestCaptionFit::captionsShowWholeInAStandInFace()
     p.form.show();
     QApplication::processEvents();
     int widest = 0;
-    for (QPushButton* button : {p.form.Button1, p.form.Button2, p.form.Button3}) {
+    for (const forms::ScheduleRow& row : p.form.scheduleRows()) {
+        QPushButton* button = row.button;
         QStyleOptionButton option;
         option.initFrom(button);
         option.text = button->text();

@@ -1,3 +1,4 @@
+#include "LayoutChecks.h"
 #include "Program.h"
 
 #include "forms/Look.h"
@@ -166,15 +167,9 @@ void TestInfoWindows::components()
     QVERIFY(QTest::qWaitForWindowExposed(w));
     auto* widget = w->findChild<QWidget*>(name);
     QVERIFY2(widget, qPrintable(name));
-    QCOMPARE(widget->metaObject()->className(), className);
-    QCOMPARE(widget->parentWidget()->objectName(), parentName);
-    QVERIFY(widget->isVisible());
-    if (geometry.width() < 0) {
-        QCOMPARE(widget->pos(), geometry.topLeft());
-        QCOMPARE(widget->size(), widget->sizeHint());
-    } else {
-        QCOMPARE(widget->geometry(), geometry);
-    }
+    testing::checkPlacedAsDesigned(widget, className, parentName, geometry);
+    if (QTest::currentTestFailed())
+        return;
     if (auto* memo = qobject_cast<QPlainTextEdit*>(widget)) {
         QVERIFY(memo->isReadOnly());
         QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::NoWrap);

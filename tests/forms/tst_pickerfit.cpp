@@ -56,8 +56,10 @@ int widestText(const QFontMetrics& metrics, const QLocale& locale, const QString
 
 QList<forms::TDateTimePicker*> pickers(const TForm1& f)
 {
-    return {f.DateTimePicker1, f.DateTimePicker2, f.DateTimePicker3,
-            f.DateTimePicker4, f.DateTimePicker5, f.DateTimePicker6};
+    QList<forms::TDateTimePicker*> all;
+    for (const forms::ScheduleRow& row : f.scheduleRows())
+        all << row.time << row.date;
+    return all;
 }
 
 // The designed geometry of every control that a language may move.

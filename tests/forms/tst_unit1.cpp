@@ -1,3 +1,4 @@
+#include "LayoutChecks.h"
 #include "Program.h"
 
 #include "forms/Look.h"
@@ -118,15 +119,9 @@ void TestUnit1::layout()
 
     auto* widget = form.findChild<QWidget*>(name);
     QVERIFY2(widget, qPrintable(name));
-    QCOMPARE(widget->metaObject()->className(), className);
-    QCOMPARE(widget->parentWidget()->objectName(), parentName);
-    QVERIFY(widget->isVisible());
-    if (geometry.width() < 0) {
-        QCOMPARE(widget->pos(), geometry.topLeft());
-        QCOMPARE(widget->size(), widget->sizeHint());
-    } else {
-        QCOMPARE(widget->geometry(), geometry);
-    }
+    testing::checkPlacedAsDesigned(widget, className, parentName, geometry);
+    if (QTest::currentTestFailed())
+        return;
     if (!text.isNull()) {
         if (auto* l = qobject_cast<QLabel*>(widget))
             QCOMPARE(l->text(), text);
@@ -153,11 +148,10 @@ void TestUnit1::window()
     QCOMPARE(form.centralWidget()->size(), QSize(427, 361));
     QCOMPARE(form.palette().color(QPalette::Window), form.palette().color(QPalette::Button));
 
-    for (auto* picker : {form.DateTimePicker1, form.DateTimePicker3, form.DateTimePicker5})
-        QCOMPARE(picker->kind(), forms::TDateTimePicker::Kind::Time);
-    for (auto* picker : {form.DateTimePicker2, form.DateTimePicker4, form.DateTimePicker6}) {
-        QCOMPARE(picker->kind(), forms::TDateTimePicker::Kind::Date);
-        QVERIFY(picker->calendarPopup());
+    for (const forms::ScheduleRow& row : form.scheduleRows()) {
+        QCOMPARE(row.time->kind(), forms::TDateTimePicker::Kind::Time);
+        QCOMPARE(row.date->kind(), forms::TDateTimePicker::Kind::Date);
+        QVERIFY(row.date->calendarPopup());
     }
 }
 
@@ -221,10 +215,10 @@ void TestUnit1::formCreateReadsTheClockOnce()
 
     QCOMPARE(p.clock.readings, 1);
     const QDate today(2026, 12, 13);
-    for (const forms::TDateTimePicker* date : {form.DateTimePicker2, form.DateTimePicker4, form.DateTimePicker6})
-        QCOMPARE(date->date(), today);
-    for (const forms::TDateTimePicker* time : {form.DateTimePicker1, form.DateTimePicker3, form.DateTimePicker5})
-        QCOMPARE(time->time(), QTime(23, 59, 59, 999));
+    for (const forms::ScheduleRow& row : form.scheduleRows()) {
+        QCOMPARE(row.date->date(), today);
+        QCOMPARE(row.time->time(), QTime(23, 59, 59, 999));
+    }
     QCOMPARE(p.system.ipQueries, 1);
     QCOMPARE(p.system.stateQueries, 1);
 }

@@ -18,7 +18,7 @@ application_name=$(cmake -P "$root/cmake/Version.cmake" APPLICATION_NAME)
 compile_only() {
     x86_64-w64-mingw32-g++ -std=c++20 -fsyntax-only -Werror -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor \
         -Wold-style-cast -DQT_NO_CAST_FROM_ASCII -DUNICODE -D_UNICODE -DWIN32_LEAN_AND_MEAN -DNOMINMAX \
-        -DNOLVAR_APPLICATION_NAME="\"$application_name\"" \
+        -DNOLVAR_APPLICATION_NAME="\"$application_name\"" -DNOLVAR_NATIVE_PLATFORM=Windows \
         -D_WIN32_WINNT=0x0A00 -I"$root" -isystem "$qt" -isystem "$qt/QtCore" -isystem "$qt/QtGui" \
         -isystem "$qt/QtWidgets" "$1"
 }

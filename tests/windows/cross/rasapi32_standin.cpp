@@ -9,7 +9,7 @@
 // by 0x1E, fields separated by 0x1F: "dial", the phone book ("(default)" for none), dwSize, entry, login, password,
 // notifier type; "hangup", entry; "status", entry.
 
-#include "Utf8.h"
+#include "system/windows/Utf8.h"
 
 #include <windows.h>
 
@@ -76,8 +76,9 @@ DWORD WINAPI RasDialW(LPRASDIALEXTENSIONS, LPCWSTR phoneBook, LPRASDIALPARAMSW p
     if (!parameters || !connection)
         return ERROR_INVALID_PARAMETER;
     const std::wstring entry = parameters->szEntryName;
-    record({"dial", phoneBook ? utf8(phoneBook) : "(default)", std::to_string(parameters->dwSize), utf8(entry),
-            utf8(parameters->szUserName), utf8(parameters->szPassword), std::to_string(notifierType)});
+    record({"dial", phoneBook ? os::win32::narrow(phoneBook) : "(default)", std::to_string(parameters->dwSize),
+            os::win32::narrow(entry), os::win32::narrow(parameters->szUserName),
+            os::win32::narrow(parameters->szPassword), std::to_string(notifierType)});
     if (parameters->dwSize != sizeof(RASDIALPARAMSW))
         return ERROR_INVALID_SIZE;
     if (entry == L"Slow Line")
@@ -127,7 +128,7 @@ DWORD WINAPI RasHangUpW(HRASCONN connection)
             std::find_if(list->begin(), list->end(), [&](const Connection& c) { return c.handle == connection; });
         if (found == list->end())
             continue;
-        record({"hangup", utf8(found->entry)});
+        record({"hangup", os::win32::narrow(found->entry)});
         if (found->entry == L"Stuck Line")
             return ERROR_NO_CONNECTION;
         list->erase(found);

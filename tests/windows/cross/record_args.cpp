@@ -2,7 +2,7 @@
 // its own in the folder named by NOLVAR_RECORD_DIR (one per call), as UTF-8 lines of fields separated by 0x1F:
 // the C runtime's arguments, CommandLineToArgvW's arguments, the working directory.
 
-#include "Utf8.h"
+#include "system/windows/Utf8.h"
 
 #include <windows.h>
 
@@ -20,7 +20,7 @@ std::string joined(int count, wchar_t** arguments)
     for (int i = 1; i < count; ++i) {
         if (i > 1)
             line += '\x1f';
-        line += utf8(arguments[i]);
+        line += os::win32::narrow(arguments[i]);
     }
     return line + '\n';
 }
@@ -46,7 +46,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int)
     LocalFree(parsed);
     wchar_t directory[MAX_PATH] = {};
     GetCurrentDirectoryW(MAX_PATH, directory);
-    record += utf8(directory) + '\n';
+    record += os::win32::narrow(directory) + '\n';
 
     // Written aside and renamed, so the reader never sees half a record.
     const std::wstring partial = target + L".part";

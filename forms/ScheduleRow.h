@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/Layout.h"
+#include "core/Schedule.h"
+
+class QPushButton;
+class QWidget;
+
+namespace forms {
+
+class TDateTimePicker;
+class TTimer;
+
+/**
+ * One schedule's row of the main window: what the design says of it (where its time picker, date picker and action
+ * button stand, what they and its timer are called, what it does), the widgets and timer built from that, and the
+ * schedule that watches its pickers. The main window holds its rows in one array, built from one table.
+ */
+struct ScheduleRow {
+    // The design.
+    const char* timeName;
+    const char* dateName;
+    const char* buttonName;
+    const char* timerName;
+    const char* caption;   // the button's
+    const char* fieldName; // what a screen reader says before "time" and "date"
+    const char* action;    // what a message calls the action
+    core::Row place;       // each control's place along the row
+    int captionWidth;      // of the button's caption in the designed face, Tahoma 11 px
+    int pickerTop;
+    int buttonTop;
+    int endMargin; // what the design leaves right of the button, in the row's frame or window
+
+    // Built from it.
+    TDateTimePicker* time = nullptr;
+    TDateTimePicker* date = nullptr;
+    QPushButton* button = nullptr;
+    TTimer* timer = nullptr;
+    core::Schedule schedule = core::Schedule();
+
+    /** The moment its pickers name, to the second, in local time. */
+    core::LocalSecond moment() const;
+};
+
+} // namespace forms
