@@ -21,6 +21,36 @@ QDateTime instantAs(const QDateTime& reference, qint64 epochSeconds)
     return reference.addMSecs(epochSeconds * 1000 - reference.toMSecsSinceEpoch());
 }
 
+// Where the clock that read `now` shows `moment`: the instants (epoch seconds) it shows exactly that (one for most
+// moments, two in an hour the clocks repeat, none in one they skip), and the zone's lowest and highest offsets around
+// it. Read as if it were UTC, the moment gives one candidate instant for each offset the zone has around it; offsets
+// span 26 hours and transitions are months apart, so two days either side see both sides of any.
+struct Showing {
+    std::vector<qint64> instants;
+    qint64 asUtc;
+    int lowestOffset;
+    int highestOffset;
+};
+
+Showing whereShown(LocalSecond moment, const QDateTime& now)
+{
+    const qint64 asUtc = moment - EpochLocalSecond;
+    const int nowOffset = now.offsetFromUtc();
+    std::vector<int> offsets{nowOffset};
+    for (qint64 shift : {-2 * SecondsPerDay, qint64(0), 2 * SecondsPerDay})
+        offsets.push_back(instantAs(now, asUtc - nowOffset + shift).offsetFromUtc());
+    Showing showing{{},
+                    asUtc,
+                    *std::min_element(offsets.begin(), offsets.end()),
+                    *std::max_element(offsets.begin(), offsets.end())};
+    for (int offset : offsets) {
+        const qint64 candidate = asUtc - offset;
+        if (localSecond(instantAs(now, candidate)) == moment)
+            showing.instants.push_back(candidate);
+    }
+    return showing;
+}
+
 QString timeText(const QDateTime& moment, bool withDate, const FormatSettings& formats)
 {
     const TDateTime value = DateTimeToTDateTime(moment);
@@ -48,28 +78,19 @@ qint64 secondsSinceReached(LocalSecond moment, const QDateTime& now)
     const auto localAt = [&](qint64 epochSeconds) {
         return localSecond(instantAs(now, epochSeconds));
     };
-    // The moment read as if it were UTC; each offset the zone has around it gives one instant that may show it.
-    const qint64 asUtc = moment - EpochLocalSecond;
-    const int nowOffset = now.offsetFromUtc();
-    std::vector<int> offsets{nowOffset};
-    // Offsets span 26 hours, transitions are months apart: two days either side see both sides of any.
-    for (qint64 shift : {-2 * SecondsPerDay, qint64(0), 2 * SecondsPerDay})
-        offsets.push_back(instantAs(now, asUtc - nowOffset + shift).offsetFromUtc());
-
+    const Showing showing = whereShown(moment, now);
     std::optional<qint64> latest;
-    for (int offset : offsets) {
-        const qint64 candidate = asUtc - offset;
-        if (candidate <= nowSeconds && localAt(candidate) == moment)
-            latest = std::max(latest.value_or(candidate), candidate);
+    for (qint64 instant : showing.instants) {
+        if (instant <= nowSeconds)
+            latest = std::max(latest.value_or(instant), instant);
     }
     if (latest)
         return nowSeconds - *latest;
 
     // The clocks went forward over the moment: it counts as reached when the skipped hour ended, the first
     // instant showing a later time.
-    const auto [lowest, highest] = std::minmax_element(offsets.begin(), offsets.end());
-    qint64 before = asUtc - *highest;
-    qint64 after = std::min(nowSeconds, asUtc - *lowest);
+    qint64 before = showing.asUtc - showing.highestOffset;
+    qint64 after = std::min(nowSeconds, showing.asUtc - showing.lowestOffset);
     if (localAt(before) >= moment)
         return std::max<qint64>(0, nowSeconds - before);
     if (localAt(after) < moment)
@@ -85,28 +106,20 @@ QDateTime firstInstantShowing(LocalSecond moment, const QDateTime& now)
 {
     if (localSecond(now) >= moment)
         return now;
-    const auto localAt = [&](qint64 epochSeconds) {
-        return localSecond(instantAs(now, epochSeconds));
-    };
-    // As in secondsSinceReached: the offsets the zone has around the moment give the instants that may show it.
-    const qint64 asUtc = moment - EpochLocalSecond;
-    const int nowOffset = now.offsetFromUtc();
-    std::vector<int> offsets{nowOffset};
-    for (qint64 shift : {-2 * SecondsPerDay, qint64(0), 2 * SecondsPerDay})
-        offsets.push_back(instantAs(now, asUtc - nowOffset + shift).offsetFromUtc());
-
     const qint64 nowSeconds = now.toSecsSinceEpoch();
+    const Showing showing = whereShown(moment, now);
     std::optional<qint64> earliest;
-    for (int offset : offsets) {
-        const qint64 candidate = asUtc - offset;
-        if (candidate > nowSeconds && localAt(candidate) == moment)
-            earliest = std::min(earliest.value_or(candidate), candidate);
+    for (qint64 instant : showing.instants) {
+        if (instant > nowSeconds)
+            earliest = std::min(earliest.value_or(instant), instant);
     }
     if (!earliest) {
         // Skipped when the clocks go forward: the first instant that shows a later time ends the gap.
-        const auto [lowest, highest] = std::minmax_element(offsets.begin(), offsets.end());
-        qint64 before = std::max(nowSeconds, asUtc - *highest);
-        qint64 after = std::max(before + 1, asUtc - *lowest);
+        const auto localAt = [&](qint64 epochSeconds) {
+            return localSecond(instantAs(now, epochSeconds));
+        };
+        qint64 before = std::max(nowSeconds, showing.asUtc - showing.highestOffset);
+        qint64 after = std::max(before + 1, showing.asUtc - showing.lowestOffset);
         while (after - before > 1) {
             const qint64 middle = before + (after - before) / 2;
             (localAt(middle) >= moment ? after : before) = middle;

@@ -81,6 +81,19 @@ close_root() {
     rm -rf --one-file-system "$root"
 }
 
+# The source package DSC's files, as dget would fetch them (the .dsc and every file it lists), into the root's /build,
+# and unpacked there into /build/source.
+unpack_source_package() {
+    local dsc=$1 log=$2 file
+    mkdir -p "$root/build"
+    cp "$dsc" "$root/build/"
+    while read -r _ _ file; do
+        cp "$(dirname "$dsc")/$file" "$root/build/"
+    done < <(sed -n '/^Files:/,/^[^ ]/s/^ //p' "$dsc")
+    in_root dpkg-source -x "/build/$(basename "$dsc")" /build/source >"$log" 2>&1 ||
+        fail "dpkg-source could not unpack $(basename "$dsc"): $(tail -n 5 "$log")"
+}
+
 in_root() {
     chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
         DEBIAN_FRONTEND=noninteractive "$@"

@@ -27,16 +27,10 @@ open_root "$release" "$work/root"
 mknod -m 666 "$root/dev/fuse" c 10 229
 ln -sfn ../proc/self/mounts "$root/etc/mtab"
 
-mkdir -p "$root/build"
-cp "$dsc" "$root/build/"
-while read -r _ _ file; do
-    cp "$(dirname "$dsc")/$file" "$root/build/"
-done < <(sed -n '/^Files:/,/^[^ ]/s/^ //p' "$dsc")
 apt_in_root "$work/update.log" update -qq
 apt_in_root "$work/tools.log" install -y -qq --no-install-recommends dpkg-dev reprotest diffoscope-minimal disorderfs \
     faketime fuse3 sudo locales-all
-in_root dpkg-source -x "/build/$(basename "$dsc")" /build/source >"$work/unpack.log" 2>&1 ||
-    fail "dpkg-source could not unpack $(basename "$dsc"): $(tail -n 5 "$work/unpack.log")"
+unpack_source_package "$dsc" "$work/unpack.log"
 say "installing what ./package needs"
 apt_in_root "$work/build-dep.log" build-dep -y --no-install-recommends /build/source
 # The rest of what ./package installs for itself, installed now: the varied build runs as a user who cannot.

@@ -23,14 +23,7 @@ open_root "$release" "$work/root"
 apt_in_root "$work/update.log" update -qq
 apt_in_root "$work/tools.log" install -y -qq --no-install-recommends dpkg-dev appstream desktop-file-utils
 
-# The source package's files as dget would fetch them: the .dsc and every file it lists.
-mkdir -p "$root/build"
-cp "$dsc" "$root/build/"
-while read -r _ _ file; do
-    cp "$(dirname "$dsc")/$file" "$root/build/"
-done < <(sed -n '/^Files:/,/^[^ ]/s/^ //p' "$dsc")
-in_root dpkg-source -x "/build/$(basename "$dsc")" /build/source >"$work/unpack.log" 2>&1 ||
-    fail "dpkg-source could not unpack $(basename "$dsc"): $(tail -n 5 "$work/unpack.log")"
+unpack_source_package "$dsc" "$work/unpack.log"
 say "installing the build dependencies"
 apt_in_root "$work/build-dep.log" build-dep -y --no-install-recommends /build/source
 in_root useradd --no-create-home --home-dir /build builder
