@@ -70,10 +70,19 @@ private:
         const qint64 boundary = m_boundary;
         // Re-armed before any handler runs: a handler that opens a modal box must not hold back the next tick.
         arm();
+        std::vector<QPointer<TTimer>> due;
         for (TTimer* timer : m_timers) {
             if (timer->m_enabled && boundary % timer->interval() == 0)
-                QMetaObject::invokeMethod(timer, &TTimer::tick, Qt::QueuedConnection);
+                due.emplace_back(timer);
         }
+        if (due.empty())
+            return;
+        // The others wait in the event loop, so that a first one that opens a modal box holds back none of them;
+        // the first ticks at once, so that what it paints goes out with them, in one more pass of the loop.
+        for (std::size_t i = 1; i < due.size(); ++i)
+            QMetaObject::invokeMethod(due[i], &TTimer::tick, Qt::QueuedConnection);
+        if (due.front())
+            due.front()->tick();
     }
 
     QTimer m_timer;
