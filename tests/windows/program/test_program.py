@@ -176,12 +176,13 @@ class WindowsProgramTest(unittest.TestCase):
         # Test files only, beside the unpacked program: the recording rasdial.exe, and Qt's FreeType font engine,
         # without which Wine draws no text inside edit fields.
         cross = os.path.join(ROOT, 'tests/windows/cross')
+        utf8 = os.path.join(ROOT, 'system/windows/Utf8.cpp')
         subprocess.run(['x86_64-w64-mingw32-g++-posix', '-std=c++20', '-O2', '-municode', '-mwindows', '-static',
-                        '-DUNICODE', '-D_UNICODE', os.path.join(cross, 'record_args.cpp'), '-o',
+                        '-DUNICODE', '-D_UNICODE', '-I', ROOT, os.path.join(cross, 'record_args.cpp'), utf8, '-o',
                         os.path.join(cls.folder, 'rasdial.exe'), '-lshell32'], check=True)
         subprocess.run(['x86_64-w64-mingw32-g++-posix', '-std=c++20', '-O2', '-shared', '-static', '-DUNICODE',
-                        '-D_UNICODE', '-D_WIN32_WINNT=0x0A00', os.path.join(cross, 'rasapi32_standin.cpp'),
-                        os.path.join(cross, 'rasapi32.def'), '-o', os.path.join(cls.folder, 'rasapi32.dll')],
+                        '-D_UNICODE', '-D_WIN32_WINNT=0x0A00', '-I', ROOT, os.path.join(cross, 'rasapi32_standin.cpp'),
+                        utf8, os.path.join(cross, 'rasapi32.def'), '-o', os.path.join(cls.folder, 'rasapi32.dll')],
                        check=True)
         with open(os.path.join(cls.folder, 'qt.conf'), 'w') as f:
             f.write('[Platforms]\nWindowsArguments = fontengine=freetype\n')
