@@ -38,9 +38,10 @@ code() {
     /usr/bin/python3 -c 'import sys, uuid; print(str(uuid.uuid5(uuid.UUID(sys.argv[1]), sys.argv[2])).upper())' \
         98372276-C81B-4007-8341-D955893BE6AC "$1:$content"
 }
-# wixl and msibuild stamp the installer's summary with the moment they write it: the release day instead.
+# wixl and msibuild stamp the installer's summary with the moment they write it: the release day instead, with the
+# wall clock held still (a clock started at midnight would have moved on a second by then on a slow build).
 at_release() {
-    faketime "$(project_setting RELEASE_DATE) 00:00:00" "$@"
+    FAKETIME_DONT_FAKE_MONOTONIC=1 faketime -f "$(project_setting RELEASE_DATE) 00:00:00" "$@"
 }
 vendor=$(project_setting VENDOR)
 summary=$(project_setting SUMMARY)
