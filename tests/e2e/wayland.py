@@ -187,9 +187,9 @@ class GnomeDesktop(WaylandDesktop):
         self.bus.request_name(PORTAL_NAME)
         self._leave_overview()
         if os.geteuid() == 0:
-            # A session run as root may start with a warning banner that stays until the user does something
-            # (GNOME Shell 43 shows one, 48 none): the test closes it, as a user would, so that the program's
-            # notification is not queued behind it.
+            # A session run as root starts with a warning banner that stays until the user does something (GNOME
+            # Shell 43 and 48 show one; a shell that shows none is let be): the test closes it, as a user would, so
+            # that the program's notification is not queued behind it.
             try:
                 d.wait_for(self.banner_shows, 10, 'the banner about a privileged session')
             except AssertionError:
@@ -240,6 +240,13 @@ class GnomeDesktop(WaylandDesktop):
                 closed_since.append(time.monotonic())
             return closed_since and time.monotonic() - closed_since[0] >= 1.0
         d.wait_for(stays_closed, 20, 'the overview to stay closed')
+        # Closed in the middle of its start-up animation, GNOME Shell 48 may keep the overview's hold on the pointer
+        # (nothing lights up or takes a click, and only urgent banners show): once opened and closed whole, it lets
+        # go.
+        properties.Set('org.gnome.Shell', 'OverviewActive', True)
+        time.sleep(1.0)
+        closed_since.clear()
+        d.wait_for(stays_closed, 20, 'the overview to stay closed once more')
 
     def focused(self):
         '''The titles of the windows on the screen that have the focus.'''
@@ -256,17 +263,30 @@ class GnomeDesktop(WaylandDesktop):
         if not ok:
             raise AssertionError('GNOME Shell took no screenshot')
 
-    def click(self, x, y):
+    def band_brightness(self, x, y):
+        '''How light the screen is, from 0 to 1, in a band 200 px wide and 10 px high around (x, y).'''
+        path = os.path.join(self.work, 'band.png')
+        self.screenshot(path)
+        return float(subprocess.run(['convert', path, '-crop', '200x10+%d+%d' % (x - 100, y - 5), '-format',
+                                     '%[fx:mean]', 'info:'], stdout=subprocess.PIPE, text=True, check=True).stdout)
+
+    def click(self, x, y, lights_up=False):
         '''A left click at (x, y) with Mutter's remote-desktop pointer. Its motion is relative: the pointer is first
-        pushed into the bottom-left corner (not the top-left one, which opens the overview).'''
+        pushed into the bottom-left corner (not the top-left one, which opens the overview). Where what is clicked
+        lights up under the pointer, the press waits for that, so that a click the shell holds back says so.'''
         service = 'org.gnome.Mutter.RemoteDesktop'
         remote = dbus.Interface(self.bus.get_object(service, '/org/gnome/Mutter/RemoteDesktop'), service)
         session = dbus.Interface(self.bus.get_object(service, remote.CreateSession()), service + '.Session')
+        unlit = self.band_brightness(x, y) if lights_up else None
         session.Start()
         try:
             for dx, dy in ((0, 2 * HEIGHT), (-2 * WIDTH, 0), (x, y - (HEIGHT - 1))):
                 session.NotifyPointerMotionRelative(float(dx), float(dy))
                 time.sleep(0.1)
+
+            if lights_up:
+                d.wait_for(lambda: self.band_brightness(x, y) > unlit + 0.02, 5,
+                           'what is under the pointer at (%d, %d) to light up' % (x, y))
             button_left = 0x110
             session.NotifyPointerButton(button_left, True)
             time.sleep(0.05)
