@@ -70,19 +70,20 @@ private:
         const qint64 boundary = m_boundary;
         // Re-armed before any handler runs: a handler that opens a modal box must not hold back the next tick.
         arm();
-        std::vector<QPointer<TTimer>> due;
+        // The first due ticks at once, so that what it paints goes out with the others, in one more pass of the
+        // loop; the others wait in the event loop, queued before it runs, so that a first one that opens a modal
+        // box holds back none of them.
+        TTimer* first = nullptr;
         for (TTimer* timer : m_timers) {
-            if (timer->m_enabled && boundary % timer->interval() == 0)
-                due.emplace_back(timer);
+            if (!timer->m_enabled || boundary % timer->interval() != 0)
+                continue;
+            if (!first)
+                first = timer;
+            else
+                QMetaObject::invokeMethod(timer, &TTimer::tick, Qt::QueuedConnection);
         }
-        if (due.empty())
-            return;
-        // The others wait in the event loop, so that a first one that opens a modal box holds back none of them;
-        // the first ticks at once, so that what it paints goes out with them, in one more pass of the loop.
-        for (std::size_t i = 1; i < due.size(); ++i)
-            QMetaObject::invokeMethod(due[i], &TTimer::tick, Qt::QueuedConnection);
-        if (due.front())
-            due.front()->tick();
+        if (first)
+            first->tick();
     }
 
     QTimer m_timer;

@@ -174,14 +174,8 @@ class WaylandTest(d.ProgramTest):
         main = self.start()
         self.power_off(main)
         self.notice()
-        # The banner slides in and stays (critical), expanded with its action: clicked once it stands still, as a
-        # click on a banner still sliding lands on its text.
-        looks = [None]
-
-        def settled_action():
-            looks.append(self.desktop.banner_action())
-            return looks[-1] if looks[-1] == looks[-2] else None
-        action = d.wait_for(settled_action, 5, 'the banner with its action to stand still')
+        # The banner slides in and stays (critical), expanded with its action.
+        action = d.wait_for(self.desktop.banner_action, 5, 'the banner with its action')
         self.shot('notification')
         self.desktop.click(*action, lights_up=True)
 

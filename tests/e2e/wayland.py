@@ -283,7 +283,6 @@ class GnomeDesktop(WaylandDesktop):
             for dx, dy in ((0, 2 * HEIGHT), (-2 * WIDTH, 0), (x, y - (HEIGHT - 1))):
                 session.NotifyPointerMotionRelative(float(dx), float(dy))
                 time.sleep(0.1)
-
             if lights_up:
                 d.wait_for(lambda: self.band_brightness(x, y) > unlit + 0.02, 5,
                            'what is under the pointer at (%d, %d) to light up' % (x, y))
