@@ -12,6 +12,7 @@
 set -euo pipefail
 source "$(dirname "$0")/root.sh"
 source "$package_tests/../../scripts/setup.sh"
+source "$package_tests/gnupg.sh"
 
 [ $# -eq 5 ] || {
     echo "usage: $0 RELEASE PACKAGES KEYS SCREENSHOT_FOLDER WORK_FOLDER" >&2
@@ -40,12 +41,12 @@ for _ in $(seq 50); do
 done
 [ -n "$port" ] || fail "the repository's web server did not start: $(cat "$work/http.log")"
 url="http://127.0.0.1:$port/apt"
-# Publishes FILE... as the repository, signed with the key of the GnuPG home HOME.
+# Publishes FILE... as the repository, signed with the key KEY (release or stranger).
 publish() {
-    local home=$1
+    local key=$1
     shift
-    GNUPGHOME=$home "$package_tests/../../packaging/linux/build-apt-repo.sh" "$work/www/apt" "$(cat "$home.fpr")" \
-        "$url" "$@" >/dev/null || fail "publishing the repository failed"
+    with_gnupg_home "$keys/$key.key" "$package_tests/../../packaging/linux/build-apt-repo.sh" "$work/www/apt" \
+        "$(cat "$keys/$key.fpr")" "$url" "$@" >/dev/null || fail "publishing the repository failed"
 }
 nolvar_installed() {
     in_root dpkg-query -W -f='${db:Status-Abbrev}' nolvar 2>/dev/null | grep -q '^ii'
@@ -64,7 +65,7 @@ apt_in_root "$work/update.log" update -qq
 apt_in_root "$work/tools.log" install -y -qq xvfb xdotool x11-utils
 
 # The repository added as a user adds it: its key and its sources file, as published.
-publish "$keys/gnupg" "$packages/nolvar_$version-1.dsc" "$deb"
+publish release "$packages/nolvar_$version-1.dsc" "$deb"
 mkdir -p "$root/etc/apt/keyrings"
 cp "$work/www/apt/$release_key_file" "$root/etc/apt/keyrings/"
 cp "$work/www/apt/nolvar.sources" "$root/etc/apt/sources.list.d/"
@@ -77,14 +78,14 @@ sed -i 's/^Label: Nolvar$/Label: Nolvaz/' "$work/www/apt/dists/stable/InRelease"
 refused "an altered InRelease" "$work/altered.log" "InRelease' is not signed"
 
 # Signed by another key than the one the sources file names.
-publish "$keys/other-gnupg" "$packages/nolvar_$version-1.dsc" "$deb"
+publish stranger "$packages/nolvar_$version-1.dsc" "$deb"
 ! in_root apt-get update >"$work/stranger.log" 2>&1 || grep -q "^[WE]:.*127.0.0.1" "$work/stranger.log" ||
     fail "apt took a repository signed by another key: $(tail -n 5 "$work/stranger.log")"
 ! in_root apt-get install -y nolvar >>"$work/stranger.log" 2>&1 || fail "apt installed from another key's repository"
 refused "a repository signed by another key" "$work/stranger.log" "InRelease' is not signed"
 
 # Signed as it should be, but the package's bytes are not those the index names.
-publish "$keys/gnupg" "$packages/nolvar_$version-1.dsc" "$deb"
+publish release "$packages/nolvar_$version-1.dsc" "$deb"
 apt_in_root "$work/update-good.log" update
 pooled=$(find "$work/www/apt/pool" -name "$(basename "$deb")")
 printf 'X' | dd of="$pooled" bs=1 seek=$(($(stat -c %s "$pooled") / 2)) conv=notrunc status=none
@@ -92,7 +93,7 @@ printf 'X' | dd of="$pooled" bs=1 seek=$(($(stat -c %s "$pooled") / 2)) conv=not
 refused "a package whose bytes differ from the index" "$work/mismatch.log" "Hash Sum mismatch"
 
 say "apt install nolvar from the repository"
-publish "$keys/gnupg" "$packages/nolvar_$version-1.dsc" "$deb"
+publish release "$packages/nolvar_$version-1.dsc" "$deb"
 apt_in_root "$work/update-install.log" update
 apt_in_root "$work/install.log" install -y nolvar
 nolvar_installed || fail "apt did not install nolvar"
@@ -154,7 +155,7 @@ rm -rf "$work/newer"
 dpkg-deb -R "$deb" "$work/newer"
 sed -i "s/^Version: .*/Version: $newer/" "$work/newer/DEBIAN/control"
 dpkg-deb -b "$work/newer" "$work/nolvar_${newer}_amd64.deb" >/dev/null
-publish "$keys/gnupg" "$work/nolvar_${newer}_amd64.deb"
+publish release "$work/nolvar_${newer}_amd64.deb"
 apt_in_root "$work/update-newer.log" update
 apt_in_root "$work/upgrade.log" upgrade -y
 installed_version=$(in_root dpkg-query -W -f='${Version}' nolvar)

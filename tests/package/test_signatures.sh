@@ -13,6 +13,7 @@ packages=$(realpath "$1")
 keys=$(realpath "$2")
 work=$(realpath -m "$3")
 source "$(dirname "$0")/../../scripts/setup.sh"
+source "$(dirname "$0")/gnupg.sh"
 ensure_packages gpgv osslsigncode msitools unzip
 
 failures=0
@@ -47,8 +48,8 @@ version=$(project_setting VERSION)
 # The checksums: signed by the release key, which the published key file holds.
 gpgv --keyring "$key" SHA256SUMS.asc SHA256SUMS >"$work/gpgv.log" 2>&1
 check $? "gpgv refused SHA256SUMS.asc with the published key: $(cat "$work/gpgv.log")"
-grep -q "using EDDSA key $(cat "$keys/gnupg.fpr")" "$work/gpgv.log"
-check $? "SHA256SUMS.asc is not signed by the release key $(cat "$keys/gnupg.fpr")"
+grep -q "using EDDSA key $(cat "$keys/release.fpr")" "$work/gpgv.log"
+check $? "SHA256SUMS.asc is not signed by the release key $(cat "$keys/release.fpr")"
 sha256sum --check --strict --quiet SHA256SUMS
 check $? "a file does not match SHA256SUMS"
 for file in *; do
@@ -110,7 +111,7 @@ tamper SHA256SUMS
 check $? "gpgv took SHA256SUMS.asc for a changed SHA256SUMS"
 cp "$work/SHA256SUMS.original" SHA256SUMS
 
-GNUPGHOME="$keys/other-gnupg" gpg --batch --yes --armor --detach-sign --output "$work/other.asc" SHA256SUMS
+with_gnupg_home "$keys/stranger.key" gpg --batch --yes --armor --detach-sign --output "$work/other.asc" SHA256SUMS
 ! gpgv --keyring "$key" "$work/other.asc" SHA256SUMS 2>/dev/null
 check $? "gpgv took a signature by another key for the release's"
 
