@@ -38,6 +38,7 @@ public:
     bool keptPendingShutDown() const override { return false; }
     QString CancelShutDown() override { return {}; }
     std::optional<bool> shutDownPending() override { return true; }
+    std::optional<QDateTime> shutDownMoment() override { return std::nullopt; }
     void showPowerOffWarning(const QString&, const QString&, os::CancelPowerOff) override {}
     void closePowerOffWarning() override {}
 };

@@ -417,7 +417,11 @@ void TForm1::Button3Click()
         return;
     }
     const QDateTime now = m_clock.now();
-    if (!m_powerOffDeadline || !m_system.keptPendingShutDown())
+    // The notice names the moment the system holds, where it tells one: a password asked for on the way, or a
+    // second that turned meanwhile, must not make the two differ.
+    if (const std::optional<QDateTime> moment = m_system.shutDownMoment())
+        m_powerOffDeadline = moment;
+    else if (!m_powerOffDeadline || !m_system.keptPendingShutDown())
         m_powerOffDeadline = now.addSecs(PowerOffDelaySeconds);
     showPowerOffNotice(now);
     // Its notice counts down every second, also while the main window sleeps.

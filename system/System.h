@@ -2,6 +2,7 @@
 
 #include "core/DialCommand.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -101,6 +102,9 @@ public:
 
     /** Whether a shutdown is pending on this machine; std::nullopt where the system cannot tell or be asked. */
     virtual std::optional<bool> shutDownPending() = 0;
+
+    /** When the shutdown pending on this machine happens; std::nullopt where none is or the system cannot tell. */
+    virtual std::optional<QDateTime> shutDownMoment() = 0;
 
     /**
      * Puts up the desktop's own warning of the pending power-off (`summary` says when, `body` is the request's

@@ -226,6 +226,11 @@ std::optional<bool> LinuxSystem::shutDownPending()
     return shutDownScheduled(bus());
 }
 
+std::optional<QDateTime> LinuxSystem::shutDownMoment()
+{
+    return scheduledShutdownMoment(bus());
+}
+
 void LinuxSystem::showPowerOffWarning(const QString& summary, const QString& body, CancelPowerOff cancel)
 {
     if (!m_powerOffWarning)

@@ -57,6 +57,7 @@ public:
     bool keptPendingShutDown() const override;
     QString CancelShutDown() override;
     std::optional<bool> shutDownPending() override;
+    std::optional<QDateTime> shutDownMoment() override;
     void showPowerOffWarning(const QString& summary, const QString& body, CancelPowerOff cancel) override;
     void closePowerOffWarning() override;
 

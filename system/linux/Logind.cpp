@@ -10,6 +10,8 @@
 #include <QDateTime>
 #include <QSysInfo>
 
+#include <limits>
+
 namespace os::nix {
 
 namespace {
@@ -30,6 +32,30 @@ QDBusMessage call(const QDBusConnection& bus, const QString& interface, const QS
 bool succeeded(const QDBusMessage& reply)
 {
     return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+// Where polkit would ask the user (logind answered "challenge"), it asks now, before the moment is worked out: the
+// password may take longer to type than the 30 s of notice, and logind counts from the moment it is given, so a
+// moment worked out before the prompt would leave less notice than promised, or none. polkit keeps the answer for
+// this process (auth_admin_keep in logind's policy), so logind does not ask again. Whatever polkit says, the request
+// is made afterwards as before, and logind gives the answer that counts.
+void authorizeFirst(const QDBusConnection& bus, const QString& action)
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(dbus::PolkitService, dbus::PolkitPath, dbus::PolkitInterface,
+                                                          QStringLiteral("CheckAuthorization"));
+    // (sa{sv}): this connection as the subject, as logind names it when it asks polkit.
+    QDBusArgument subject;
+    subject.beginStructure();
+    subject << QStringLiteral("system-bus-name") << QVariantMap{{QStringLiteral("name"), bus.baseService()}};
+    subject.endStructure();
+    QDBusArgument details; // a{ss}, none
+    details.beginMap(QMetaType::fromType<QString>(), QMetaType::fromType<QString>());
+    details.endMap();
+    constexpr quint32 AllowUserInteraction = 1;
+    message.setArguments(
+        {QVariant::fromValue(subject), action, QVariant::fromValue(details), AllowUserInteraction, QString()});
+    message.setInteractiveAuthorizationAllowed(true);
+    bus.call(message, QDBus::BlockWithGui, AuthenticationTimeoutMs);
 }
 
 // logind serves only the machine it runs on.
@@ -64,6 +90,10 @@ bool timedShutDown(const QDBusConnection& bus, const ShutdownRequest& request, c
 
     if (!isLocal(request.computer) || !bus.isConnected())
         return false;
+    if (mayAsk) {
+        authorizeFirst(bus, request.reboot ? QStringLiteral("org.freedesktop.login1.reboot")
+                                           : QStringLiteral("org.freedesktop.login1.power-off"));
+    }
     // logind ends the sessions itself when the time comes, so `force` has nothing to map to here.
     call(bus, dbus::LoginManagerInterface, QStringLiteral("SetWallMessage"), {request.message, true});
     const qint64 at = (QDateTime::currentMSecsSinceEpoch() + qint64(request.seconds) * 1000) * 1000;
@@ -90,7 +120,16 @@ QString cancelShutDown(const QDBusConnection& bus)
     return failure(reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage());
 }
 
-std::optional<bool> shutDownScheduled(const QDBusConnection& bus)
+namespace {
+
+struct Scheduled {
+    QString kind; // empty when none
+    quint64 usec = 0;
+
+    bool any() const { return !kind.isEmpty() && usec != 0; }
+};
+
+std::optional<Scheduled> readScheduled(const QDBusConnection& bus)
 {
     if (!bus.isConnected())
         return std::nullopt;
@@ -103,12 +142,30 @@ std::optional<bool> shutDownScheduled(const QDBusConnection& bus)
         qvariant_cast<QDBusVariant>(reply.arguments().value(0)).variant().value<QDBusArgument>();
     if (value.currentType() != QDBusArgument::StructureType)
         return std::nullopt;
-    QString kind;
-    quint64 usec = 0;
+    Scheduled scheduled;
     value.beginStructure();
-    value >> kind >> usec;
+    value >> scheduled.kind >> scheduled.usec;
     value.endStructure();
-    return !kind.isEmpty() && usec != 0;
+    return scheduled;
+}
+
+} // namespace
+
+std::optional<bool> shutDownScheduled(const QDBusConnection& bus)
+{
+    const std::optional<Scheduled> scheduled = readScheduled(bus);
+    if (!scheduled)
+        return std::nullopt;
+    return scheduled->any();
+}
+
+std::optional<QDateTime> scheduledShutdownMoment(const QDBusConnection& bus)
+{
+    const std::optional<Scheduled> scheduled = readScheduled(bus);
+    // logind says "never" with the largest value.
+    if (!scheduled || !scheduled->any() || scheduled->usec == std::numeric_limits<quint64>::max())
+        return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(qint64(scheduled->usec / 1000));
 }
 
 } // namespace os::nix

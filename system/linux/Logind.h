@@ -30,4 +30,7 @@ QString cancelShutDown(const QDBusConnection& bus);
 /** Whether logind's ScheduledShutdown names a shutdown; std::nullopt when logind cannot be asked. */
 std::optional<bool> shutDownScheduled(const QDBusConnection& bus);
 
+/** When the shutdown that logind's ScheduledShutdown names happens; std::nullopt when none or logind cannot tell. */
+std::optional<QDateTime> scheduledShutdownMoment(const QDBusConnection& bus);
+
 } // namespace os::nix

@@ -207,8 +207,13 @@ QString WindowsSystem::CancelShutDown()
     return QString::fromStdString(abortShutdown());
 }
 
-// Windows offers no way to ask whether a shutdown is pending.
+// Windows offers no way to ask whether a shutdown is pending, nor when.
 std::optional<bool> WindowsSystem::shutDownPending()
+{
+    return std::nullopt;
+}
+
+std::optional<QDateTime> WindowsSystem::shutDownMoment()
 {
     return std::nullopt;
 }

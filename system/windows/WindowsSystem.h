@@ -29,6 +29,7 @@ public:
     bool keptPendingShutDown() const override;
     QString CancelShutDown() override;
     std::optional<bool> shutDownPending() override;
+    std::optional<QDateTime> shutDownMoment() override;
     // Windows shows its own warning of a shutdown that InitiateSystemShutdownW asked for.
     void showPowerOffWarning(const QString&, const QString&, CancelPowerOff) override {}
     void closePowerOffWarning() override {}

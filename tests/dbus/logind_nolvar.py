@@ -4,7 +4,10 @@ Adds ScheduleShutdown, CancelScheduledShutdown and SetWallMessage with the
 ScheduledShutdown, WallMessage and EnableWallMessages properties they change.
 Parameters besides the stock ones: "CanPowerOffError" and "CanRebootError"
 make those questions fail; "ScheduleShutdownError" makes ScheduleShutdown
-refuse with that message, and "CancelScheduledShutdownError" the cancel.
+refuse with that message, and "CancelScheduledShutdownError" the cancel;
+"Hung": true makes logind stop answering once asked CanPowerOff or CanReboot
+(the mock sleeps there). Nothing scheduled reads ("", 2^64 - 1), as logind
+says it.
 Changing ScheduledShutdown emits PropertiesChanged, as logind does. The stock PowerOff and Reboot stay, recorded, so a
 test can prove they were never called.
 '''
@@ -24,13 +27,16 @@ def _fail(message):
     return refuse
 
 
+_NEVER = dbus.UInt64(2 ** 64 - 1)
+
+
 def _schedule(manager, kind, usec):
     manager.Set(MAIN_IFACE, 'ScheduledShutdown', dbus.Struct((kind, dbus.UInt64(usec)), signature='st'))
 
 
 def _cancel(manager):
     scheduled = manager.Get(MAIN_IFACE, 'ScheduledShutdown')
-    manager.Set(MAIN_IFACE, 'ScheduledShutdown', dbus.Struct(('', dbus.UInt64(0)), signature='st'))
+    manager.Set(MAIN_IFACE, 'ScheduledShutdown', dbus.Struct(('', _NEVER), signature='st'))
     return bool(scheduled[0])
 
 
@@ -43,7 +49,7 @@ def load(mock, parameters):
     _stock_load(mock, parameters)
     manager = mock  # the template's main object
     manager.AddProperties(MAIN_IFACE, dbus.Dictionary({
-        'ScheduledShutdown': dbus.Struct(('', dbus.UInt64(0)), signature='st'),
+        'ScheduledShutdown': dbus.Struct(('', _NEVER), signature='st'),
         'WallMessage': '',
         'EnableWallMessages': False,
     }, signature='sv'))
@@ -56,3 +62,5 @@ def load(mock, parameters):
     for question in ('CanPowerOff', 'CanReboot'):
         if parameters.get(question + 'Error'):
             manager.AddMethod(MAIN_IFACE, question, '', 's', _fail(question + ' failed'))
+        elif parameters.get('Hung'):
+            manager.AddMethod(MAIN_IFACE, question, '', 's', 'import time; time.sleep(60)')

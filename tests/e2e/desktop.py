@@ -6,8 +6,10 @@ reader of the window's widgets over AT-SPI (what a screen reader sees).
 Nothing here talks to the machine's own buses or services.
 '''
 
+import datetime
 import json
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -32,6 +34,11 @@ LOGIN_PATH = '/org/freedesktop/login1'
 ACCESSIBLE = 'org.a11y.atspi.Accessible'
 ROOT = '/org/a11y/atspi/accessible/root'
 STATE_SHOWING = 25  # AtspiStateType
+# The program's own texts that the tests find its windows by.
+BOX_TITLE = 'Vimbrel'
+NOTICE_CANCEL = 'Cancel power-off'
+TIME_LEFT = re.compile(r'^This PC powers off in (\d+) s$')
+
 # Role names as the tests spell them, from those at-spi2-core gives: 2.56 (Debian 13) calls a push button "button".
 ROLE_NAMES = {'button': 'push button'}
 
@@ -179,7 +186,51 @@ def modem_connection(mock):
     mock.SetGlobalConnectionState(dbus.UInt32(70))
 
 
-class Desktop:
+class Screen:
+    '''An X display driven as a user drives it: keys and clicks through xdotool, windows found and shot.'''
+
+    def __init__(self, display):
+        self.display = display
+
+    def xdotool(self, *args):
+        result = subprocess.run(['xdotool', *map(str, args)], env={'DISPLAY': self.display}, check=True,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=30)
+        return result.stdout
+
+    def key(self, *keys):
+        self.xdotool('key', '--delay', 40, *keys)
+
+    def type(self, text):
+        self.xdotool('type', '--delay', 30, text)
+
+    def click(self, node, x_fraction=0.5):
+        '''Clicks into a widget at a fraction of its width, halfway down, as a mouse user would.'''
+        x, y, width, height = node.extents()
+        self.xdotool('mousemove', '--sync', int(x + width * x_fraction), int(y + height / 2), 'click', 1)
+
+    def window_id(self, title, pid):
+        '''The X window of the program titled so, once it is mapped.'''
+        def find():
+            try:
+                found = self.xdotool('search', '--all', '--onlyvisible', '--pid', pid, '--name',
+                                     '^%s$' % title).split()
+            except subprocess.CalledProcessError:
+                return None
+            return found[0] if found else None
+        return wait_for(find, 40, 'the window "%s" to be mapped' % title)
+
+    def focus(self, window):
+        # There is no window manager: the test gives the keyboard to the window a user would have clicked.
+        self.xdotool('windowfocus', '--sync', window)
+
+    def screenshot(self, window, path):
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        subprocess.run(['import', '-window', window, path], env={'DISPLAY': self.display}, check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
+
+
+
+class Desktop(Screen):
     '''Xvfb, a stand-in system bus and a session bus (which is also the accessibility bus, unless
     accessibility is off).'''
 
@@ -192,7 +243,7 @@ class Desktop:
         xvfb, number = _start_reporting(['Xvfb', '-displayfd', '{fd}', '-screen', '0', '1280x1024x24',
                                          '-nolisten', 'tcp', '-noreset'])
         self.processes.append(xvfb)
-        self.display = ':' + number
+        super().__init__(':' + number)
         config = os.path.join(DBUS_DIR, 'private-bus.conf')
         buses = []
         for _ in range(2):
@@ -236,42 +287,6 @@ class Desktop:
         if 'TZ' in os.environ:
             env['TZ'] = os.environ['TZ']
         return env
-
-    def xdotool(self, *args):
-        result = subprocess.run(['xdotool', *map(str, args)], env={'DISPLAY': self.display}, check=True,
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=30)
-        return result.stdout
-
-    def key(self, *keys):
-        self.xdotool('key', '--delay', 40, *keys)
-
-    def type(self, text):
-        self.xdotool('type', '--delay', 30, text)
-
-    def click(self, node, x_fraction=0.5):
-        '''Clicks into a widget at a fraction of its width, halfway down, as a mouse user would.'''
-        x, y, width, height = node.extents()
-        self.xdotool('mousemove', '--sync', int(x + width * x_fraction), int(y + height / 2), 'click', 1)
-
-    def window_id(self, title, pid):
-        '''The X window of the program titled so, once it is mapped.'''
-        def find():
-            try:
-                found = self.xdotool('search', '--all', '--onlyvisible', '--pid', pid, '--name',
-                                     '^%s$' % title).split()
-            except subprocess.CalledProcessError:
-                return None
-            return found[0] if found else None
-        return wait_for(find, 40, 'the window "%s" to be mapped' % title)
-
-    def focus(self, window):
-        # There is no window manager: the test gives the keyboard to the window a user would have clicked.
-        self.xdotool('windowfocus', '--sync', window)
-
-    def screenshot(self, window, path):
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        subprocess.run(['import', '-window', window, path], env={'DISPLAY': self.display}, check=True,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
 
     def close(self):
         for mock in (self.login, self.network, self.a11y):
@@ -352,6 +367,25 @@ class Node:
         raise AssertionError('No %s "%s" in %s [on %s]' % (role, name, self.name, RELEASE))
 
 
+def accessible_owner(bus, pid):
+    '''The connection on the accessibility bus of the program with that process id: the one that serves the root.'''
+    daemon = bus.get_object('org.freedesktop.DBus', '/org/freedesktop/DBus', introspect=False)
+
+    def owner():
+        for name in bus.list_names():
+            if not name.startswith(':'):
+                continue
+            try:
+                if daemon.GetConnectionUnixProcessID(name, dbus_interface='org.freedesktop.DBus') != pid:
+                    continue
+                Node(bus, name, ROOT).children()
+                return name
+            except dbus.exceptions.DBusException:
+                continue
+        return None
+    return wait_for(owner, 20, 'the program on the accessibility bus')
+
+
 class Program:
     '''The built Nolvar, copied into a folder of its own with the recording dialer beside it, and started with no
     arguments from the desktop's environment (plus `environment`) in the given language.'''
@@ -385,24 +419,7 @@ class Program:
         return window
 
     def _accessible_owner(self):
-        '''The program's connection on the accessibility bus: the one of its process that serves the root.'''
-        bus = self.desktop.reader
-        daemon = bus.get_object('org.freedesktop.DBus', '/org/freedesktop/DBus', introspect=False)
-
-        def owner():
-            for name in bus.list_names():
-                if not name.startswith(':'):
-                    continue
-                try:
-                    if daemon.GetConnectionUnixProcessID(name, dbus_interface='org.freedesktop.DBus') != \
-                            self.process.pid:
-                        continue
-                    Node(bus, name, ROOT).children()
-                    return name
-                except dbus.exceptions.DBusException:
-                    continue
-            return None
-        return wait_for(owner, 20, 'the program on the accessibility bus')
+        return accessible_owner(self.desktop.reader, self.process.pid)
 
     def windows(self):
         '''The program's windows on the screen (hidden ones stay listed over AT-SPI, marked as not showing).'''
@@ -453,6 +470,63 @@ class Program:
                 self.process.kill()
                 self.process.wait()
         self.log.close()
+
+
+# --- what the program shows, read as a screen reader reads it, and set as a user sets it
+
+def clock_moment(time_text):
+    '''Today at the time a time picker or the clock label shows ("HH:mm:ss" in the C locale), as epoch seconds.'''
+    moment = datetime.datetime.combine(datetime.date.today(), datetime.time.fromisoformat(time_text))
+    return int(moment.timestamp())
+
+
+def is_notice(window):
+    return any(n.role == 'push button' and n.name == NOTICE_CANCEL for n in window.descendants())
+
+
+def message_boxes(program):
+    '''The program's message boxes on the screen (the power-off notice, which shares their title, left out).'''
+    return [w for w in program.windows() if w.name == BOX_TITLE and not is_notice(w)]
+
+
+def labels(window):
+    return [n.name for n in window.descendants() if n.role == 'label' and n.name]
+
+
+def power_off_notice(program, timeout=10):
+    '''The power-off notice once it shows.'''
+    def shown():
+        for window in program.windows():
+            if window.role == 'alert message' and is_notice(window):
+                return window
+        return None
+    return wait_for(shown, timeout, 'the power-off notice')
+
+
+def seconds_left(notice):
+    '''The seconds left that the notice shows; None when it shows none.'''
+    for label in notice.descendants():
+        match = TIME_LEFT.match(label.name) if label.role == 'label' else None
+        if match:
+            return int(match.group(1))
+    return None
+
+
+def set_picker_ahead(screen, main, caption, target):
+    '''Moves the time picker next to caption to the second `target` (epoch, later in this minute) with the arrow
+    keys only. The seconds go down and run round from 00 to 59, so on the way the picker shows only past moments and
+    moments after the target: none of them is due while the keys are pressed.'''
+    picker = main.after('label', caption)
+    if picker.role != 'spin box':
+        raise AssertionError('%s is a %s, not a spin box [on %s]' % (caption, picker.role, RELEASE))
+    screen.click(picker, 0.15)
+    screen.key('End')  # the seconds field
+    shown = clock_moment(picker.text())
+    if shown // 60 != target // 60:
+        raise AssertionError('the target must lie in the minute the picker shows [on %s]' % RELEASE)
+    screen.xdotool('key', '--delay', 15, *(['Down'] * ((shown - target) % 60)))
+    if clock_moment(picker.text()) != target:
+        raise AssertionError('%s shows %s, not the second set [on %s]' % (caption, picker.text(), RELEASE))
 
 
 class FakeClock:

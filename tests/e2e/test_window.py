@@ -20,9 +20,8 @@ PROGRAM = None
 SHOTS = None
 
 MODEM_KIND = 'Modem Connection'
-BOX_TITLE = 'Vimbrel'
-NOTICE_CANCEL = 'Cancel power-off'
-TIME_LEFT = re.compile(r'^This PC powers off in (\d+) s$')
+BOX_TITLE = d.BOX_TITLE
+NOTICE_CANCEL = d.NOTICE_CANCEL
 
 
 def machine_addresses():
@@ -47,12 +46,6 @@ def machine_addresses():
         if address not in found:
             found.append(address)
     return found
-
-
-def clock_moment(time_text):
-    '''Today at the time a time picker or the clock label shows ("HH:mm:ss" in the C locale), as epoch seconds.'''
-    moment = datetime.datetime.combine(datetime.date.today(), datetime.time.fromisoformat(time_text))
-    return int(moment.timestamp())
 
 
 def c_short_date(day):
@@ -105,38 +98,27 @@ class WindowTest(d.ProgramTest):
         if caption != 'Password':  # a password edit tells a screen reader only its length
             self.assertEqual(self.field(main, caption).text(), text)
 
-    @staticmethod
-    def is_notice(window):
-        return any(n.role == 'push button' and n.name == NOTICE_CANCEL for n in window.descendants())
-
     def box(self, text, timeout=10):
         '''The message box showing text; fails when another box shows instead.'''
         def shown():
             for window in self.boxes():
-                return window, [n.name for n in window.descendants() if n.role == 'label' and n.name]
+                return window, d.labels(window)
             return None
         window, labels = d.wait_for(shown, timeout, 'a message box')
         self.assertIn(text, labels)
         return window
 
     def boxes(self):
-        return [w for w in self.program.windows() if w.name == BOX_TITLE and not self.is_notice(w)]
+        return d.message_boxes(self.program)
 
     def notice(self, timeout=10):
-        '''The power-off notice once it shows: the window and the texts of its labels.'''
-        def shown():
-            for window in self.program.windows():
-                if window.role == 'alert message' and self.is_notice(window):
-                    return window
-            return None
-        return d.wait_for(shown, timeout, 'the power-off notice')
+        return d.power_off_notice(self.program, timeout)
 
     def seconds_left(self, notice):
-        for label in notice.descendants():
-            match = TIME_LEFT.match(label.name) if label.role == 'label' else None
-            if match:
-                return int(match.group(1))
-        self.fail('The notice shows no time left')
+        left = d.seconds_left(notice)
+        if left is None:
+            self.fail('The notice shows no time left')
+        return left
 
     def press_on(self, title, *keys):
         '''Gives the keyboard to the program's window of that title and presses keys there.'''
@@ -150,17 +132,7 @@ class WindowTest(d.ProgramTest):
         return d.wait_for(enough, timeout, '%d call(s) of the dialer' % count)
 
     def set_picker_ahead(self, main, caption, target):
-        '''Moves the time picker next to caption to the second `target` (epoch, later in this minute) with the
-        arrow keys only. The seconds go down and run round from 00 to 59, so on the way the picker shows only past
-        moments and moments after the target: none of them is due while the keys are pressed.'''
-        picker = main.after('label', caption)
-        self.assertEqual(picker.role, 'spin box')
-        self.desktop.click(picker, 0.15)
-        self.desktop.key('End')  # the seconds field
-        shown = clock_moment(picker.text())
-        self.assertEqual(shown // 60, target // 60, 'the target must lie in the minute the picker shows')
-        self.desktop.xdotool('key', '--delay', 15, *(['Down'] * ((shown - target) % 60)))
-        self.assertEqual(clock_moment(picker.text()), target)
+        d.set_picker_ahead(self.desktop, main, caption, target)
 
     # --- the tests
 
@@ -180,10 +152,10 @@ class WindowTest(d.ProgramTest):
             if not seen or seen[-1] != shown_time:
                 seen.append(shown_time)
                 # The label shows the current second (it may lag by the moment of reading)
-                self.assertIn(int(now) - clock_moment(shown_time), (0, 1), shown_time)
+                self.assertIn(int(now) - d.clock_moment(shown_time), (0, 1), shown_time)
                 self.assertEqual(shown_date, c_short_date(time.localtime(now)))
             time.sleep(0.1)
-        moments = [clock_moment(t) for t in seen]
+        moments = [d.clock_moment(t) for t in seen]
         self.assertGreaterEqual(len(moments), 3, seen)
         self.assertEqual([b - a for a, b in zip(moments, moments[1:])], [1] * (len(moments) - 1), seen)
 
@@ -328,7 +300,7 @@ class WindowTest(d.ProgramTest):
 
         self.desktop.click(notice.find('push button', NOTICE_CANCEL))
         d.wait_for(lambda: login.calls('CancelScheduledShutdown'), 5, 'CancelScheduledShutdown')
-        d.wait_for(lambda: not any(self.is_notice(w) for w in self.program.windows()), 5, 'the notice to close')
+        d.wait_for(lambda: not any(d.is_notice(w) for w in self.program.windows()), 5, 'the notice to close')
         self.assertEqual(len(login.calls('CancelScheduledShutdown')), 1)
         scheduled = login.bus.get_object(d.LOGIN_BUS, d.LOGIN_PATH, introspect=False).Get(
             'org.freedesktop.login1.Manager', 'ScheduledShutdown', dbus_interface='org.freedesktop.DBus.Properties')
@@ -344,7 +316,7 @@ class WindowTest(d.ProgramTest):
         login = self.desktop.login
         login.bus.get_object(d.LOGIN_BUS, d.LOGIN_PATH, introspect=False).CancelScheduledShutdown(
             dbus_interface='org.freedesktop.login1.Manager')
-        d.wait_for(lambda: not any(self.is_notice(w) for w in self.program.windows()), 3, 'the notice to close')
+        d.wait_for(lambda: not any(d.is_notice(w) for w in self.program.windows()), 3, 'the notice to close')
         self.assertEqual(self.boxes(), [])
 
     def test_power_off_refused_shows_the_boxes_in_order(self):
@@ -387,10 +359,10 @@ class WindowTest(d.ProgramTest):
         # (which every picker holds) a second time.
         main, clock = self.start_on_fake_clock()
         time.sleep(1.5)
-        before = clock_moment(self.clock(main)[0])
+        before = d.clock_moment(self.clock(main)[0])
         clock.set(-4)
-        d.wait_for(lambda: clock_moment(self.clock(main)[0]) < before, 3, 'the clock label to go back')
-        d.wait_for(lambda: clock_moment(self.clock(main)[0]) >= before + 2, 10,
+        d.wait_for(lambda: d.clock_moment(self.clock(main)[0]) < before, 3, 'the clock label to go back')
+        d.wait_for(lambda: d.clock_moment(self.clock(main)[0]) >= before + 2, 10,
                    'the clock to pass the start-up second again')
         time.sleep(0.5)
         self.assertEqual(self.program.calls(), [])
@@ -422,7 +394,7 @@ class WindowTest(d.ProgramTest):
             return None
         box, match = d.wait_for(told, 5, 'the message that the power-off was not made')
         self.shot(self.desktop.window_id(BOX_TITLE, self.program.process.pid), 'power-off-missed')
-        jumped_from, jumped_to = (clock_moment(t) if ' ' not in t else
+        jumped_from, jumped_to = (d.clock_moment(t) if ' ' not in t else
                                   int(datetime.datetime.strptime(t, '%m/%d/%y %H:%M:%S').timestamp())
                                   for t in match.groups())
         self.assertLess(jumped_from, target)
@@ -461,7 +433,7 @@ class WindowTest(d.ProgramTest):
         # Shown again, the clock shows the time at once, and goes on.
         self.desktop.xdotool('windowmap', '--sync', self.program.window)
         shown_time = self.clock(main)[0]
-        self.assertIn(int(time.time()) - clock_moment(shown_time), (0, 1), shown_time)
+        self.assertIn(int(time.time()) - d.clock_moment(shown_time), (0, 1), shown_time)
         d.wait_for(lambda: self.clock(main)[0] != shown_time, 3, 'the clock to move on')
         self.assertEqual(login.calls('PowerOff') + login.calls('Reboot'), [])
 

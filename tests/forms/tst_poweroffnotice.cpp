@@ -61,6 +61,8 @@ private slots:
     void refusedRequestOpensNoNotice();
     void secondRequestKeepsOneNotice_data();
     void secondRequestKeepsOneNotice();
+    void namesTheMomentTheSystemHolds_data();
+    void namesTheMomentTheSystemHolds();
     void closesWhenCancelledElsewhere_data();
     void closesWhenCancelledElsewhere();
     void closingIsNoCancel();
@@ -231,6 +233,41 @@ void TestPowerOffNotice::secondRequestKeepsOneNotice()
     QCOMPARE(noticesOnScreen(), 1);
     QCOMPARE(timeLeft(p), shown);
     QCOMPARE(messages.shown, QStringList());
+}
+
+void TestPowerOffNotice::namesTheMomentTheSystemHolds_data()
+{
+    QTest::addColumn<bool>("keepsPending");
+    QTest::addColumn<int>("heldAfter"); // seconds after the request; -1 where the system tells none
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("moment");
+    QTest::newRow("system tells none") << false << -1 << "This PC powers off in 30 s"
+                                       << "14:05:47";
+    // A password typed before the system took the request: the 30 s count from then.
+    QTest::newRow("system holds a later moment") << false << 37 << "This PC powers off in 37 s"
+                                                 << "14:05:54";
+    QTest::newRow("system holds a pending moment") << true << 12 << "This PC powers off in 12 s"
+                                                   << "14:05:29";
+}
+
+void TestPowerOffNotice::namesTheMomentTheSystemHolds()
+{
+    QFETCH(bool, keepsPending);
+    QFETCH(int, heldAfter);
+    QFETCH(QString, shown);
+    QFETCH(QString, moment);
+    FakeSystem system;
+    system.keepsPendingShutdown = keepsPending;
+    if (heldAfter >= 0)
+        system.pendingMoment = Start.addSecs(10 + heldAfter);
+    Program p(system);
+    p.clock.set(Start.addSecs(10));
+    p.form.Button3->click();
+
+    QCOMPARE(timeLeft(p), shown);
+    const QString name = QAccessible::queryAccessibleInterface(p.form.PowerOffNotice)->text(QAccessible::Name);
+    QVERIFY2(name.endsWith(moment), qPrintable(name));
+    QVERIFY2(p.system.warnings.value(0).contains(moment), qPrintable(p.system.warnings.value(0)));
 }
 
 void TestPowerOffNotice::closesWhenCancelledElsewhere_data()

@@ -79,6 +79,7 @@ public:
         return cancelFailure;
     }
     std::optional<bool> shutDownPending() override { return pendingShutdown; }
+    std::optional<QDateTime> shutDownMoment() override { return pendingMoment; }
     void showPowerOffWarning(const QString& summary, const QString& body, os::CancelPowerOff cancel) override
     {
         warnings << summary + u'|' + body;
@@ -141,6 +142,7 @@ public:
     /** What CancelShutDown() answers: empty for cancelled. */
     QString cancelFailure;
     std::optional<bool> pendingShutdown;
+    std::optional<QDateTime> pendingMoment;
     /** The power-off warnings put up ("summary|body"), whether one shows, its cancel, and how often closed. */
     QStringList warnings;
     bool warningShows = false;

@@ -1,4 +1,6 @@
-// The shutdown request through logind mocked on a private bus: the steps, their messages and their order.
+// The shutdown request through logind mocked on a private bus (python3-dbusmock): the steps, their messages and their
+// order, and what a real logind cannot be made to do here: be missing, hang, answer "na" or fail to answer. The real
+// logind and polkit are met in tests/e2e/test_logind.py.
 #include "system/linux/LinuxSystem.h"
 
 #include "forms/Dialogs.h"
@@ -9,6 +11,7 @@
 #include <QApplication>
 #include <QDBusArgument>
 #include <QDBusVariant>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -44,6 +47,9 @@ private slots:
     void accepted();
     void failures_data();
     void failures();
+    void authorizesBeforeTheMoment_data();
+    void authorizesBeforeTheMoment();
+    void hungLogindIsGivenUpOnWhileTheWindowLives();
     void cancel_data();
     void cancel();
     void buttonReportsInOrder();
@@ -197,6 +203,56 @@ void TestPowerOff::failures()
         QCOMPARE(callsOf("PowerOff"), 0);
         QCOMPARE(scheduled().kind, accepted ? "poweroff" : "");
     }
+}
+
+void TestPowerOff::authorizesBeforeTheMoment_data()
+{
+    QTest::addColumn<QString>("canPowerOff");
+    QTest::addColumn<int>("fromMs"); // the least the moment lies after the request, past its 30 s
+    QTest::addColumn<int>("toMs");   // the most
+    // polkit takes 2 s to answer, as a user typing a password: the 30 s count from the answer.
+    QTest::newRow("challenge: polkit asked first") << "challenge" << 2000 << 3000;
+    QTest::newRow("yes: polkit not asked") << "yes" << 0 << 1000;
+}
+
+void TestPowerOff::authorizesBeforeTheMoment()
+{
+    QFETCH(QString, canPowerOff);
+    QFETCH(int, fromMs);
+    QFETCH(int, toMs);
+    QVERIFY2(startLogind(QStringLiteral(R"({"CanPowerOff": "%1"})").arg(canPowerOff)), qPrintable(m_logind->error()));
+    DBusMock polkit(*m_bus, QStringLiteral("org.freedesktop.PolicyKit1"), QStringLiteral("polkitd"));
+    QVERIFY2(polkit.start(), qPrintable(polkit.error()));
+    polkit.call(QStringLiteral("/org/freedesktop/PolicyKit1/Authority"), QStringLiteral("org.freedesktop.DBus.Mock"),
+                QStringLiteral("SetDelay"), {2.0});
+    os::nix::LinuxSystem system([this] { return m_bus->connection(); });
+
+    const qint64 before = QDateTime::currentMSecsSinceEpoch();
+    QVERIFY(system.TimedShutDown(os::LocalComputer, Notice, 30, true, false, [](const QString&) {}));
+    const qint64 after = scheduled().usec / 1000 - 30000 - before;
+    QVERIFY2(after >= fromMs && after < toMs, qPrintable(QString::number(after)));
+    QCOMPARE(system.shutDownMoment(), QDateTime::fromMSecsSinceEpoch(scheduled().usec / 1000));
+}
+
+void TestPowerOff::hungLogindIsGivenUpOnWhileTheWindowLives()
+{
+    QVERIFY2(startLogind(R"({"Hung": true})"), qPrintable(m_logind->error()));
+    os::nix::LinuxSystem system([this] { return m_bus->connection(); });
+    int ticks = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, this, [&] { ++ticks; });
+    ticker.start(100);
+
+    QStringList reports;
+    QElapsedTimer took;
+    took.start();
+    const bool ok =
+        system.TimedShutDown(os::LocalComputer, Notice, 30, true, false, [&](const QString& m) { reports << m; });
+    // Each call gives up after its second; meanwhile the window's timers go on.
+    QVERIFY2(took.elapsed() < 5000, qPrintable(QString::number(took.elapsed())));
+    QVERIFY(!ok);
+    QCOMPARE(reports, QStringList{Privilege});
+    QVERIFY2(ticks >= took.elapsed() / 100 - 5, qPrintable(QString::number(ticks)));
 }
 
 void TestPowerOff::cancel_data()

@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Powering off against the real systemd-logind and polkit: the Debian package installed with apt in a clean root of
+# RELEASE (bookworm, trixie) with systemd, logind and polkit, which test_logind.py boots with systemd-nspawn, once
+# per case, and powers off for real. Nothing runs on the machine's own init, buses or network: each boot has a
+# network, /run and buses of its own.
+#   logind_root.sh RELEASE DEB WORK_FOLDER [unittest arguments]
+# The root with the package's dependencies is made once per machine and kept in ~/.cache/nolvar; the package itself
+# is installed into a layer of this run's own over it, and each case boots a fresh overlay of both.
+set -euo pipefail
+source "$(dirname "$0")/../package/root.sh"
+
+[ $# -ge 3 ] || {
+    echo "usage: $0 RELEASE DEB WORK_FOLDER [unittest arguments]" >&2
+    exit 2
+}
+enter_own_namespace "$@"
+release=$1
+deb=$(realpath "$2")
+work=$(realpath -m "$3")
+shift 3
+test_name="logind test on Debian $release"
+[ -f "$deb" ] || fail "no package $deb"
+
+# What booting and the test need: systemd as init with logind, polkit and the system bus, nspawn (the root's own,
+# so nothing is installed on the machine), and the harness's X server, keys and accessibility reader.
+packages=(systemd systemd-sysv systemd-container dbus libpam-systemd polkitd procps iproute2 python3 python3-dbus
+    python3-dbusmock xvfb xauth xdotool)
+depends=$(dpkg-deb -f "$deb" Depends)
+
+# The root with those packages and the package's dependencies, made once: keyed by both lists.
+logind_root() {
+    local cache key folder staging tarball old
+    cache="${XDG_CACHE_HOME:-$HOME/.cache}/nolvar"
+    key=$(printf '%s\n' "$release" "${packages[@]}" "$depends" | sha256sum | cut -c1-12)
+    folder="$cache/debian-$release-logind-$key"
+    mkdir -p "$cache"
+    exec 8>"$cache/debian-$release-logind.lock"
+    flock 8
+    if [ ! -f "$folder.complete" ]; then
+        tarball=$("$package_tests/debian_root.sh" "$release") || fail "no clean Debian $release root"
+        staging="$folder.staging"
+        for old in "$cache/debian-$release-logind-"*; do
+            [ -d "$old" ] && rm -rf --one-file-system "$old"
+        done
+        rm -f "$cache/debian-$release-logind-"*.complete
+        echo "making a Debian $release root with systemd and polkit (once; a few minutes)" >&2
+        mkdir -p "$staging"
+        tar -C "$staging" -xzf "$tarball"
+        mount_root "$staging"
+        root=$staging
+        {
+            apt_in_root "$cache/logind-$release-update.log" update -qq
+            apt_in_root "$cache/logind-$release-install.log" install -y -qq --no-install-recommends "${packages[@]}"
+            apt_in_root "$cache/logind-$release-depends.log" satisfy -y -qq --no-install-recommends "$depends"
+            in_root apt-get clean
+        } >&2
+        unmount_root "$staging"
+        root=
+        mv "$staging" "$folder"
+        touch "$folder.complete"
+    fi
+    flock -u 8
+    echo "$folder"
+}
+
+lower=$(logind_root) || exit 1
+rm -rf --one-file-system "$work"
+mkdir -p "$work/installed" "$work/overlay" "$work/root"
+
+# The package installed with apt, as a user installs it, and the test's user: an administrator (in the sudo group,
+# whom polkit asks for a password where its policy says so), with a password made for this run.
+say "installing $(basename "$deb") with apt in a Debian $release root"
+root="$work/root"
+mount -t overlay overlay -o "lowerdir=$lower,upperdir=$work/installed,workdir=$work/overlay" "$root"
+mount_root "$root"
+cp "$deb" "$root/tmp/"
+apt_in_root "$work/install.log" install -y --no-install-recommends "/tmp/$(basename "$deb")"
+rm "$root/tmp/$(basename "$deb")"
+in_root useradd --create-home --groups sudo --shell /bin/bash tester
+(umask 077 && head -c 18 /dev/urandom | base64 >"$work/password")
+printf 'tester:%s\n' "$(cat "$work/password")" | in_root chpasswd
+rm -f "$root/usr/sbin/policy-rc.d"
+mkdir -p "$root/e2e" "$root/e2e-dbus" "$root/nolvar-test"
+unmount_root "$root"
+umount "$root"
+rm -rf --one-file-system "$work/overlay"
+
+/usr/bin/python3 "$(dirname "$0")/test_logind.py" "$release" "$lower" "$work" "$@"

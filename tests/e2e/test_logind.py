@@ -1,0 +1,356 @@
+#!/usr/bin/python3
+'''Powering off as a user meets it, against the real systemd-logind and polkit: the installed Nolvar in a login
+session of a booted Debian root (logind_root.sh makes it), driven through its window as a screen reader reads it
+(logind_steps.py, inside the root), while this side watches logind and the root's PID 1 and reads its journal.
+Each case boots the root afresh; a power-off really ends it.
+
+usage: test_logind.py RELEASE LOWER WORK [unittest arguments]
+'''
+
+import json
+import os
+import shutil
+import subprocess
+import sys
+import threading
+import time
+import unittest
+
+import desktop as d
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+DBUS_DIR = os.path.join(os.path.dirname(HERE), 'dbus')
+RELEASE = LOWER = WORK = None
+CGROUPS = '/sys/fs/cgroup'
+IN_ROOT_PATH = 'PATH=/usr/sbin:/usr/bin:/sbin:/bin'
+SHARE = '/nolvar-test'  # the folder the root shares with this side
+NOTICE_TEXT = 'you have to shutdown'
+
+
+class Machine:
+    '''One boot of the root: a fresh overlay over the installed root, booted with the root's own systemd-nspawn (so
+    nothing of systemd is needed on this machine), with a network, /run and cgroups of its own.'''
+
+    def __init__(self, name):
+        self.name = name
+        self.folder = os.path.join(WORK, name)
+        shutil.rmtree(self.folder, ignore_errors=True)
+        self.root = os.path.join(self.folder, 'root')
+        self.share = os.path.join(self.folder, 'share')
+        for sub in ('upper', 'overlay', 'root', 'share'):
+            os.makedirs(os.path.join(self.folder, sub))
+        subprocess.run(['mount', '-t', 'overlay', 'overlay', '-o', 'lowerdir=%s:%s,upperdir=%s,workdir=%s' % (
+            os.path.join(WORK, 'installed'), LOWER, os.path.join(self.folder, 'upper'),
+            os.path.join(self.folder, 'overlay')), self.root], check=True)
+        self.user = self._user()
+        os.chown(self.share, self.user, self.user)
+        self.ended_at = None
+        self.process = None
+        self.pid1 = None
+        self._boot()
+
+    def _user(self):
+        with open(os.path.join(self.root, 'etc/passwd')) as f:
+            return next(int(line.split(':')[2]) for line in f if line.startswith('tester:'))
+
+    def _cgroups(self):
+        '''A cgroup of the boot's own in each hierarchy systemd writes to (name=systemd and the unified one).'''
+        if os.path.exists(os.path.join(CGROUPS, 'cgroup.controllers')):  # one cgroup2 tree
+            return [os.path.join(CGROUPS, 'nolvar-' + self.name)]
+        return [os.path.join(CGROUPS, h, 'nolvar-' + self.name) for h in ('unified', 'systemd')
+                if os.path.isdir(os.path.join(CGROUPS, h))]
+
+    def _boot(self):
+        for group in self._cgroups():
+            os.makedirs(group, exist_ok=True)
+
+        def join_cgroups():
+            for group in self._cgroups():
+                with open(os.path.join(group, 'cgroup.procs'), 'w') as f:
+                    f.write(str(os.getpid()))
+        lib = os.path.join(self.root, 'usr/lib/x86_64-linux-gnu')
+        # The root's own loader and libraries: its systemd may need a newer C library than this machine's.
+        command = [os.path.join(self.root, 'lib64/ld-linux-x86-64.so.2'), '--library-path',
+                   '%s/systemd:%s' % (lib, lib), os.path.join(self.root, 'usr/bin/systemd-nspawn'),
+                   '--register=no', '--keep-unit', '--private-network', '--console=passive', '-D', self.root,
+                   '-M', 'nolvar-' + self.name, '-b', '--bind-ro=%s:/e2e' % HERE,
+                   '--bind-ro=%s:/e2e-dbus' % DBUS_DIR, '--bind=%s:%s' % (self.share, SHARE)]
+        self.log = open(os.path.join(self.folder, 'nspawn.log'), 'w')
+        self.process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=self.log,
+                                        stderr=subprocess.STDOUT, preexec_fn=join_cgroups)
+        threading.Thread(target=self._watch, daemon=True).start()
+        self.pid1 = d.wait_for(self._init_pid, 20, 'the root\'s init to start')
+        d.wait_for(lambda: self._state() in ('running', 'degraded'), 60, 'the root to boot (%s)' % self._state())
+
+    def _watch(self):
+        self.process.wait()
+        self.ended_at = time.time()
+
+    def _init_pid(self):
+        if self.process.poll() is not None:
+            raise AssertionError('systemd-nspawn ended at boot: %s' % self.nspawn_output())
+        # nspawn's child that is PID 1 in a namespace of its own (a helper child comes and goes before it).
+        try:
+            with open('/proc/%d/task/%d/children' % (self.process.pid, self.process.pid)) as f:
+                children = f.read().split()
+            for child in children:
+                with open('/proc/%s/status' % child) as f:
+                    ids = next(line.split()[1:] for line in f if line.startswith('NSpid:'))
+                if len(ids) > 1 and ids[-1] == '1':
+                    return int(child)
+        except (OSError, StopIteration):
+            pass
+        return None
+
+    def _state(self):
+        return self.run('systemctl', 'is-system-running', check=False).stdout.strip()
+
+    def nspawn_output(self):
+        with open(os.path.join(self.folder, 'nspawn.log')) as f:
+            return f.read()[-2000:]
+
+    def running(self):
+        return self.ended_at is None
+
+    def run(self, *command, check=True, user=None):
+        '''A command in the root, as its root user (or `user`), with its output.'''
+        if user:
+            command = ('runuser', '-u', user, '--') + command
+        result = subprocess.run(['nsenter', '-t', str(self.pid1), '-a', 'env', '-i', IN_ROOT_PATH, 'LANG=C.UTF-8',
+                                 *command], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=60)
+        if check and result.returncode != 0:
+            raise AssertionError('%s failed in the root: %s' % (' '.join(command), result.stdout))
+        return result
+
+    def start_session(self, seat=True):
+        '''Nolvar started in a new login session of the test user: on seat0, the local and active session a user
+        at the PC has, or without a seat (as over a remote login). Returns its process id.'''
+        properties = ['-p', 'PAMName=login', '-p', 'Environment=XDG_SESSION_CLASS=user',
+                      '-p', 'Environment=XDG_SESSION_TYPE=x11']
+        if seat:
+            properties += ['-p', 'Environment=XDG_SEAT=seat0']
+        self.run('systemd-run', '--unit=nolvar-session', '--uid=tester', *properties, '/e2e/logind_session.sh',
+                 SHARE)
+        try:
+            return self.step('window')['pid']
+        except AssertionError as failure:
+            raise AssertionError('%s; Nolvar wrote: %s' % (failure, self.nolvar_output())) from None
+
+    def share_password(self):
+        '''The test user's password, where an agent run as that user reads it.'''
+        path = os.path.join(self.share, 'password')
+        shutil.copyfile(os.path.join(WORK, 'password'), path)
+        os.chown(path, self.user, self.user)
+        os.chmod(path, 0o600)
+
+    def session(self):
+        '''What logind says of the test user's session.'''
+        sessions = self.run('loginctl', 'list-sessions', '--no-legend').stdout.split()
+        shown = self.run('loginctl', 'show-session', sessions[0]).stdout
+        return dict(line.split('=', 1) for line in shown.splitlines() if '=' in line)
+
+    def step(self, name, *args):
+        '''One of logind_steps.py's steps, run inside the root; what it found.'''
+        result = self.run('/usr/bin/python3', '/e2e/logind_steps.py', SHARE, name, *map(str, args), check=False)
+        try:
+            found = json.loads(result.stdout.strip().splitlines()[-1])
+        except (ValueError, IndexError):
+            raise AssertionError('the step "%s" failed in the root: %s' % (name, result.stdout)) from None
+        if 'failed' in found:
+            raise AssertionError(found['failed'])
+        return found
+
+    def logind(self):
+        return self.step('logind')
+
+    def nolvar_output(self):
+        try:
+            with open(os.path.join(self.share, 'nolvar.log')) as f:
+                return f.read() or 'nothing'
+        except OSError:
+            return 'nothing'
+
+    def wait_end(self, timeout):
+        '''Waits until the root has ended; when it did (epoch seconds), or None.'''
+        deadline = time.monotonic() + timeout
+        while self.running() and time.monotonic() < deadline:
+            time.sleep(0.02)
+        return self.ended_at
+
+    def journal(self):
+        '''The root's journal of this boot, read from its files once it has ended.'''
+        return subprocess.run(['chroot', self.root, 'journalctl', '-D', '/var/log/journal', '-o', 'short-precise',
+                               '--no-pager'], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True).stdout
+
+    def close(self):
+        if self.running() and self.pid1:
+            # Its init gone, the kernel ends every process of the root's PID namespace.
+            os.kill(self.pid1, 9)
+        if self.process:
+            self.process.wait()
+        self.log.close()
+        subprocess.run(['umount', '-R', self.root], stderr=subprocess.DEVNULL)
+        for group in reversed(self._cgroups()):
+            for folder, _subfolders, _files in sorted(os.walk(group), key=lambda w: -len(w[0])):
+                try:
+                    os.rmdir(folder)
+                except OSError:
+                    pass
+
+
+class LogindTest(d.ReleaseTestCase):
+    boots = 0
+
+    def setUp(self):
+        LogindTest.boots += 1
+        self.machine = Machine('boot%d' % LogindTest.boots)
+
+    def tearDown(self):
+        self.machine.close()
+
+    def assert_nothing_scheduled(self):
+        held = self.machine.logind()
+        self.assertEqual((held['kind'], held['usec'], held['file']), ('', 2 ** 64 - 1, False),
+                         'logind holds a power-off')
+
+    def assert_clean_power_off(self, moment):
+        '''The root ends at logind's moment (epoch seconds) or up to 2 s after it, never before, and its journal
+        tells a clean power-off.'''
+        ended = self.machine.wait_end(moment - time.time() + 15)
+        self.assertIsNotNone(ended, 'the root still runs 15 s after its power-off moment')
+        self.assertGreaterEqual(ended, moment, 'the root ended before logind\'s moment')
+        self.assertLessEqual(ended, moment + 2, 'the root ended %.1f s after logind\'s moment' % (ended - moment))
+        journal = self.machine.journal()
+        missing = [line for line in ('systemd-logind[', 'System is powering down',
+                                     'Reached target poweroff.target', 'systemd[1]: Shutting down.')
+                   if line not in journal]
+        self.assertEqual(missing, [], 'the journal tells no clean power-off; it ends: %s' %
+                         '\n'.join(journal.splitlines()[-8:]))
+        return ended
+
+    def power_off_now(self):
+        '''Presses "&Power off PC Now"; the notice and logind's moment (epoch seconds) it shows.'''
+        pressed = self.machine.step('press', 'alt+p')['at']
+        notice = self.machine.step('notice')
+        held = self.machine.logind()
+        self.assertEqual(held['kind'], 'poweroff')
+        self.assertTrue(held['file'], 'logind keeps no schedule file')
+        moment = held['usec'] / 1e6
+        self.assertAlmostEqual(moment, pressed + 30, delta=2)
+        self.assertIn(NOTICE_TEXT, notice['labels'])
+        self.assertEqual(notice['name'], 'This PC powers off at %s' % held['local'])
+        self.assertLessEqual(abs(notice['left'] - (moment - time.time())), 1.5, notice)
+        return pressed, moment, notice
+
+    def test_power_off_now_ends_the_root_30_s_after_the_press(self):
+        self.machine.start_session()
+        self.assertEqual(self.machine.session()['Active'], 'yes')
+        pressed, moment, notice = self.power_off_now()
+        # The notice counts down.
+        time.sleep(2.2)
+        self.assertLess(self.machine.step('notice')['left'], notice['left'])
+        ended = self.assert_clean_power_off(moment)
+        self.assertAlmostEqual(ended - pressed, 30, delta=2.5)
+
+    def test_scheduled_power_off_reaches_logind_in_its_second(self):
+        # The picker shows the minute the program started in, where the keys move its seconds.
+        d.wait_for(lambda: time.localtime().tm_sec <= 35, 30, 'the first 35 seconds of a minute')
+        self.machine.start_session()
+        target = int(time.time()) + 8
+        self.machine.step('set-power-off', target)
+        self.assertLess(time.time() + 1, target, 'setting the picker took too long')
+        self.assert_nothing_scheduled()
+        d.wait_for(lambda: self.machine.logind()['kind'], target - time.time() + 5, 'logind to hold a power-off')
+        held = self.machine.logind()
+        # Asked in the set second, for 30 s later.
+        self.assertEqual(int(held['usec'] / 1e6) - 30, target)
+        self.machine.step('notice')
+        self.assert_clean_power_off(held['usec'] / 1e6)
+
+    def test_cancel_in_the_notice_leaves_the_root_up(self):
+        self.machine.start_session()
+        _pressed, moment, _notice = self.power_off_now()
+        self.machine.step('cancel')
+        self.machine.step('no-notice')
+        self.assert_nothing_scheduled()
+        self.assertEqual(self.machine.step('boxes')['boxes'], [])
+        self.assertIsNone(self.machine.wait_end(moment + 5 - time.time()), 'the root powered off after the cancel')
+        self.assertEqual(self.machine.run('systemctl', 'is-system-running', check=False).stdout.strip(), 'running')
+
+    def test_logind_restarted_while_pending_loses_nothing(self):
+        self.machine.start_session()
+        _pressed, moment, _notice = self.power_off_now()
+        time.sleep(5)
+        self.machine.run('systemctl', 'restart', 'systemd-logind')
+        # Until shortly before the moment: the window answers, its clock moves on and the notice stays true.
+        clocks = set()
+        while time.time() < moment - 4:
+            asked = time.monotonic()
+            clocks.add(self.machine.step('clock')['time'])
+            notice = self.machine.step('notice')
+            self.assertLess(time.monotonic() - asked, 5, 'the window took long to answer')
+            self.assertLessEqual(abs(notice['left'] - (moment - time.time())), 1.5, notice)
+            time.sleep(0.5)
+        self.assertGreater(len(clocks), 10, 'the clock did not move on: %s' % sorted(clocks))
+        self.assertEqual(self.machine.logind()['usec'] / 1e6, moment)
+        self.assert_clean_power_off(moment)
+
+    def test_seatless_session_is_refused_without_an_agent_and_the_clock_ticks(self):
+        self.machine.start_session(seat=False)
+        self.assertEqual(self.machine.session().get('Seat', ''), '')
+        self.machine.step('press', 'alt+p')
+        shown = self.machine.step('box', 'function failed...')
+        self.assertEqual(self.machine.step('boxes')['boxes'], [shown['labels']])
+        first = self.machine.step('clock')['time']
+        d.wait_for(lambda: self.machine.step('clock')['time'] != first, 5, 'the clock to move on behind the box')
+        self.assert_nothing_scheduled()
+        self.machine.step('ok')
+        self.assertEqual(self.machine.step('boxes')['boxes'], [])
+        self.assert_nothing_scheduled()
+
+    def test_seatless_session_with_an_agent_asks_the_password_once(self):
+        pid = self.machine.start_session(seat=False)
+        self.machine.share_password()
+        # The user takes a few seconds to type the password.
+        typing = 6
+        self.machine.run('systemd-run', '--unit=nolvar-agent', '--uid=tester', '/usr/bin/python3',
+                         '/e2e/logind_agent.py', str(pid), os.path.join(SHARE, 'password'),
+                         os.path.join(SHARE, 'agent.log'), str(typing))
+        pressed = self.machine.step('press', 'alt+p')['at']
+        notice = self.machine.step('notice', 20)
+        with open(os.path.join(self.machine.share, 'agent.log')) as f:
+            asked = f.read()
+        self.assertEqual(asked.count('Password:'), 1, asked)
+        self.assertIn('org.freedesktop.login1.power-off', asked)
+        held = self.machine.logind()
+        self.assertEqual(held['kind'], 'poweroff')
+        # The 30 s of notice start once the password is given, and the notice names logind's moment.
+        moment = held['usec'] / 1e6
+        self.assertAlmostEqual(moment, pressed + typing + 30, delta=2.5)
+        self.assertEqual(notice['name'], 'This PC powers off at %s' % held['local'])
+        self.assertLessEqual(abs(notice['left'] - (moment - time.time())), 1.5, notice)
+        self.assertEqual(self.machine.step('boxes')['boxes'], [])
+
+    def test_polkit_rule_saying_no_is_refused(self):
+        rules = os.path.join(self.machine.root, 'etc/polkit-1/rules.d')
+        os.makedirs(rules, exist_ok=True)
+        with open(os.path.join(rules, '00-nolvar-test.rules'), 'w') as f:
+            f.write('polkit.addRule(function(action, subject) {\n'
+                    '    if (action.id.indexOf("org.freedesktop.login1.power-off") == 0)\n'
+                    '        return polkit.Result.NO;\n'
+                    '});\n')
+        self.machine.start_session()
+        self.machine.step('press', 'alt+p')
+        self.machine.step('box', 'Error adjusting process privileges.')
+        self.machine.step('ok')
+        self.machine.step('box', 'function failed...')
+        self.machine.step('ok')
+        self.assertEqual(self.machine.step('boxes')['boxes'], [])
+        self.assert_nothing_scheduled()
+
+
+if __name__ == '__main__':
+    if len(sys.argv) < 4:
+        sys.exit(__doc__)
+    RELEASE, LOWER, WORK = sys.argv[1], sys.argv[2], sys.argv[3]
+    unittest.main(argv=[sys.argv[0]] + sys.argv[4:], verbosity=2)
