@@ -1,5 +1,6 @@
-# Shared by ./run and ./test: install what is missing, then configure and build into build/.
-# Sourced, not run.
+# The shell functions of the project's scripts, sourced (not run) by ./run, ./test, ./package, bench/run, the packaging
+# scripts and the package tests: installing the Debian packages that are missing, reading the project's settings
+# (cmake/Version.cmake), copying the tree as git tracks it, building into build/, and Xvfb with its screenshots.
 
 nolvar_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 

@@ -12,6 +12,38 @@
 
 namespace os::nix {
 
+namespace {
+
+// Set for the one request: a token that no one issued.
+constexpr char ActivationTokenVariable[] = "XDG_ACTIVATION_TOKEN";
+constexpr char AttentionToken[] = "nolvar-attention";
+
+} // namespace
+
+void askForAttention(QWindow* window)
+{
+    if (!window)
+        return;
+    if (QGuiApplication::platformName().startsWith(QStringLiteral("wayland"))) {
+        // Qt 6.4's QWindow::alert does nothing on Wayland. KWin answers a request for activation with a token it
+        // did not issue with the attention mark instead of the focus: tried with KWin 5.27.5 and Qt 6.4.2 (Debian
+        // 12) and KWin 6.3.6 and Qt 6.8.2 (Debian 13), as e2e_wayland_kwin and e2e_wayland_kwin_trixie check. GNOME
+        // Shell 43 and 48 show each such request as a new banner, so on GNOME nothing asks (LinuxSystem).
+        qputenv(ActivationTokenVariable, AttentionToken);
+        window->requestActivate();
+        qunsetenv(ActivationTokenVariable);
+        return;
+    }
+    // Qt's xcb alert keeps a note that it asked, and asks again only once activation clears the note; a window
+    // manager may take the mark down while the window stays inactive, so the note is cleared first, by the name
+    // of the private slot that clears it (Qt 6.4.2 and 6.8.2 both have it; without it, alert alone asks). Tried
+    // under Xvfb without a window manager (e2e_window) and with tst_attention's fakes; no window manager that
+    // takes the mark down itself was tried.
+    if (window->metaObject()->indexOfMethod("_q_clearAlert()") >= 0)
+        QMetaObject::invokeMethod(window, "_q_clearAlert");
+    window->alert(0);
+}
+
 AttentionKeeper::AttentionKeeper(QWindow* window, std::function<void()> ask, int firstLookMs)
     : QObject(window)
     , m_window(window)

@@ -10,6 +10,12 @@
 namespace os::nix {
 
 /**
+ * Asks the desktop to put up `window`'s attention mark, the way the platform Qt runs on takes such a request: on
+ * Wayland through xdg-activation, on X11 through Qt's alert. Nothing where the window is gone.
+ */
+void askForAttention(QWindow* window);
+
+/**
  * Keeps a window's attention mark up while the window is not active: the desktop shows the mark its own way (a
  * task manager blinks the entry) and keeps it until the user comes back, so it is asked for when the window loses
  * activation, once shortly after the window first shows where it is not active then, and again when the desktop
@@ -17,7 +23,11 @@ namespace os::nix {
  */
 class AttentionKeeper final : public QObject {
 public:
-    /** `ask` puts the mark up for `window`; the first look comes `firstLookMs` after this is made. */
+    /**
+     * `ask` puts the mark up for `window`; the first look comes `firstLookMs` after this is made. A second by
+     * default: the window manager activates a newly shown window a moment after it maps, so an earlier look would
+     * ask for attention for a window about to become active, and the entry blink at every start.
+     */
     AttentionKeeper(QWindow* window, std::function<void()> ask, int firstLookMs = 1000);
 
     /** What the desktop shows on the window now: the mark (true) or none (false). */

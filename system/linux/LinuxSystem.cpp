@@ -43,11 +43,6 @@ QString helperProgram(const QString& name, const QString& programDirectory)
 
 namespace {
 
-// Set while asking a Wayland compositor for attention: a token that no one issued, which compositors answer
-// with the attention mark (xdg-activation) instead of raising the window.
-constexpr char ActivationTokenVariable[] = "XDG_ACTIVATION_TOKEN";
-constexpr char AttentionToken[] = "nolvar-attention";
-
 // GNOME has no taskbar: it shows each request for attention as a new "is ready" banner.
 bool desktopIsGnome(const QProcessEnvironment& environment)
 {
@@ -152,21 +147,7 @@ void LinuxSystem::keepFlashing(QWindow* window, int)
     // (Plasma's task manager blinks the entry): no blinking of ours, which would wake the program, and the desktop,
     // twice a second. The mark is asked for when the window is left, and again where the desktop drops it.
     const QPointer<QWindow> target(window);
-    auto* keeper = new AttentionKeeper(window, [target] {
-        if (!target)
-            return;
-        if (QGuiApplication::platformName().startsWith(QStringLiteral("wayland"))) {
-            qputenv(ActivationTokenVariable, AttentionToken);
-            target->requestActivate();
-            qunsetenv(ActivationTokenVariable);
-            return;
-        }
-        // Qt keeps its own note that it asked, and asks again only once that is cleared; the desktop may have taken
-        // the mark down without Qt seeing the window become active.
-        if (target->metaObject()->indexOfMethod("_q_clearAlert()") >= 0)
-            QMetaObject::invokeMethod(target, "_q_clearAlert");
-        target->alert(0);
-    });
+    auto* keeper = new AttentionKeeper(window, [target] { askForAttention(target); });
     if (QGuiApplication::platformName() == QStringLiteral("xcb"))
         m_attentionWatches.push_back(std::make_unique<X11AttentionWatch>(window, *keeper));
 }

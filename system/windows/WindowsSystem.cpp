@@ -1,12 +1,10 @@
 #include "WindowsSystem.h"
 
 #include "RasDial.h"
+#include "WallClockAlarm.h"
 #include "Win32Layer.h"
 
-#include <QAbstractNativeEventFilter>
-#include <QCoreApplication>
 #include <QObject>
-#include <QWinEventNotifier>
 #include <QWindow>
 
 namespace os {
@@ -43,34 +41,8 @@ WindowsSystem::WindowsSystem()
     m_results->receiver = m_receiver.get();
 }
 
-// Windows tells every top-level window of a new system time or time zone, and of a resume; the main window passes
-// it on here.
-class WindowsSystem::ClockChangeFilter final : public QAbstractNativeEventFilter {
-public:
-    explicit ClockChangeFilter(std::function<void()> changed)
-        : m_changed(std::move(changed))
-    {
-        QCoreApplication::instance()->installNativeEventFilter(this);
-    }
-    ~ClockChangeFilter() override
-    {
-        if (QCoreApplication::instance())
-            QCoreApplication::instance()->removeNativeEventFilter(this);
-    }
-    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
-    {
-        if (eventType == "windows_generic_MSG" && isClockChange(message))
-            m_changed();
-        return false;
-    }
-
-private:
-    std::function<void()> m_changed;
-};
-
 WindowsSystem::~WindowsSystem()
 {
-    closeWallClockTimer(m_alarmTimer);
     // A dial still under way finishes on its own; nobody hears it any more.
     const QMutexLocker lock(&m_results->mutex);
     m_results->receiver = nullptr;
@@ -107,37 +79,15 @@ void WindowsSystem::keepFlashing(QWindow* window, int rateMs)
 
 void WindowsSystem::setWallClockAlarm(std::optional<qint64> at, std::function<void()> ring)
 {
-    m_ring = std::move(ring);
-    if (!m_clockChanges)
-        m_clockChanges = std::make_unique<ClockChangeFilter>([this] { alarmRang(); });
-    if (!m_alarmTimer && (m_alarmTimer = createWallClockTimer())) {
-        m_alarmNotifier = std::make_unique<QWinEventNotifier>(m_alarmTimer);
-        QObject::connect(m_alarmNotifier.get(), &QWinEventNotifier::activated, m_receiver.get(),
-                         [this] { alarmRang(); });
-    }
-    if (!m_alarmTimer)
-        return;
-    if (at && setWallClockTimer(m_alarmTimer, *at))
-        m_alarmNotifier->setEnabled(true);
-    else
-        cancelWallClockTimer(m_alarmTimer);
+    if (!m_alarm)
+        m_alarm = std::make_unique<WallClockAlarm>();
+    m_alarm->set(at, std::move(ring));
 }
 
 void WindowsSystem::cancelWallClockAlarm()
 {
-    m_ring = nullptr;
-    if (m_alarmTimer) {
-        cancelWallClockTimer(m_alarmTimer);
-        m_alarmNotifier->setEnabled(false);
-    }
-}
-
-void WindowsSystem::alarmRang()
-{
-    const std::function<void()> ring = std::move(m_ring);
-    cancelWallClockAlarm();
-    if (ring)
-        ring();
+    if (m_alarm)
+        m_alarm->cancel();
 }
 
 // The system dials itself (RAS): no program is started, so no command line ever holds the password. Dialling

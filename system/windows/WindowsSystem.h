@@ -7,9 +7,10 @@
 #include <memory>
 
 class QObject;
-class QWinEventNotifier;
 
 namespace os::win32 {
+
+class WallClockAlarm;
 
 /** The Windows services: Winsock, WinINet, the shell, the security API and the taskbar. */
 class WindowsSystem final : public System {
@@ -50,13 +51,7 @@ private:
     std::unique_ptr<QObject> m_receiver;
     bool m_dialling = false;
     bool m_keptPending = false;
-    // The wall-clock alarm: a waitable timer at its instant, and the system's word of a new time, zone or resume.
-    class ClockChangeFilter;
-    void* m_alarmTimer = nullptr;
-    std::unique_ptr<QWinEventNotifier> m_alarmNotifier;
-    std::unique_ptr<ClockChangeFilter> m_clockChanges;
-    std::function<void()> m_ring;
-    void alarmRang();
+    std::unique_ptr<WallClockAlarm> m_alarm;
 };
 
 } // namespace os::win32

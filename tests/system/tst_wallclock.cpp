@@ -1,4 +1,4 @@
-#include "system/linux/Attention.h"
+// The wall-clock alarm a hidden window sleeps on: at its instant and not before, once, and at once for a new time zone.
 #include "system/linux/WallClockAlarm.h"
 
 #include <QDateTime>
@@ -9,7 +9,6 @@
 
 #include <cstdio>
 
-using os::nix::AttentionKeeper;
 using os::nix::WallClockAlarm;
 
 namespace {
@@ -41,8 +40,6 @@ private slots:
     void setAgainReplacesAndCancelSilences();
     void newTimeZoneRingsAtOnce_data();
     void newTimeZoneRingsAtOnce();
-    void attentionAskedWhenTheWindowIsLeft();
-    void attentionAskedAgainWhereTheDesktopDropsIt();
 };
 
 void TestWallClock::ringsAtTheInstantNotBefore()
@@ -135,55 +132,6 @@ void TestWallClock::newTimeZoneRingsAtOnce()
         QTest::qWait(500);
         QCOMPARE(heard.at.size(), 0);
     }
-}
-
-void TestWallClock::attentionAskedWhenTheWindowIsLeft()
-{
-    QWindow window;
-    QWindow other;
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    window.requestActivate();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
-
-    int asked = 0;
-    new AttentionKeeper(
-        &window, [&] { ++asked; }, 50);
-    // Active at the first look: nothing to ask for.
-    QTest::qWait(200);
-    QCOMPARE(asked, 0);
-    // Left for another window: asked once, with no timer asking again meanwhile; back: nothing more.
-    other.show();
-    other.requestActivate();
-    QVERIFY(QTest::qWaitForWindowActive(&other));
-    QTRY_COMPARE(asked, 1);
-    QTest::qWait(300);
-    QCOMPARE(asked, 1);
-    window.requestActivate();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
-    QCOMPARE(asked, 1);
-    other.requestActivate();
-    QVERIFY(QTest::qWaitForWindowActive(&other));
-    QTRY_COMPARE(asked, 2);
-}
-
-void TestWallClock::attentionAskedAgainWhereTheDesktopDropsIt()
-{
-    QWindow window;
-    int asked = 0;
-    auto* keeper = new AttentionKeeper(
-        &window, [&] { ++asked; }, 50);
-    // Never active: asked at the first look.
-    QTRY_COMPARE(asked, 1);
-    // The desktop shows the mark, then drops it while the window is still not active: asked again, once.
-    keeper->markSeen(true);
-    keeper->markSeen(true);
-    QCOMPARE(asked, 1);
-    keeper->markSeen(false);
-    QCOMPARE(asked, 2);
-    // A desktop that never showed it is not pressed.
-    keeper->markSeen(false);
-    QCOMPARE(asked, 2);
 }
 
 QTEST_MAIN(TestWallClock)
