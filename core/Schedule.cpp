@@ -51,6 +51,23 @@ Showing whereShown(LocalSecond moment, const QDateTime& now)
     return showing;
 }
 
+// The local second the clock that read `now` shows at the instant `epochSeconds`.
+LocalSecond shownAt(const QDateTime& now, qint64 epochSeconds)
+{
+    return localSecond(instantAs(now, epochSeconds));
+}
+
+// Where the clocks went forward over `moment`: the end of the skipped hour, the first instant after `before` (which
+// shows an earlier time) that shows `moment` or later, no later than `after` (which does).
+qint64 endOfSkippedHour(LocalSecond moment, const QDateTime& now, qint64 before, qint64 after)
+{
+    while (after - before > 1) {
+        const qint64 middle = before + (after - before) / 2;
+        (shownAt(now, middle) >= moment ? after : before) = middle;
+    }
+    return after;
+}
+
 QString timeText(const QDateTime& moment, bool withDate, const FormatSettings& formats)
 {
     const TDateTime value = DateTimeToTDateTime(moment);
@@ -75,9 +92,6 @@ qint64 secondsSinceReached(LocalSecond moment, const QDateTime& now)
     if (localSecond(now) < moment)
         return 0;
     const qint64 nowSeconds = now.toSecsSinceEpoch();
-    const auto localAt = [&](qint64 epochSeconds) {
-        return localSecond(instantAs(now, epochSeconds));
-    };
     const Showing showing = whereShown(moment, now);
     std::optional<qint64> latest;
     for (qint64 instant : showing.instants) {
@@ -87,19 +101,14 @@ qint64 secondsSinceReached(LocalSecond moment, const QDateTime& now)
     if (latest)
         return nowSeconds - *latest;
 
-    // The clocks went forward over the moment: it counts as reached when the skipped hour ended, the first
-    // instant showing a later time.
-    qint64 before = showing.asUtc - showing.highestOffset;
-    qint64 after = std::min(nowSeconds, showing.asUtc - showing.lowestOffset);
-    if (localAt(before) >= moment)
+    // Skipped: it counts as reached when the skipped hour ended.
+    const qint64 before = showing.asUtc - showing.highestOffset;
+    if (shownAt(now, before) >= moment)
         return std::max<qint64>(0, nowSeconds - before);
-    if (localAt(after) < moment)
+    qint64 after = std::min(nowSeconds, showing.asUtc - showing.lowestOffset);
+    if (shownAt(now, after) < moment)
         after = nowSeconds;
-    while (after - before > 1) {
-        const qint64 middle = before + (after - before) / 2;
-        (localAt(middle) >= moment ? after : before) = middle;
-    }
-    return std::max<qint64>(0, nowSeconds - after);
+    return std::max<qint64>(0, nowSeconds - endOfSkippedHour(moment, now, before, after));
 }
 
 QDateTime firstInstantShowing(LocalSecond moment, const QDateTime& now)
@@ -114,17 +123,9 @@ QDateTime firstInstantShowing(LocalSecond moment, const QDateTime& now)
             earliest = std::min(earliest.value_or(instant), instant);
     }
     if (!earliest) {
-        // Skipped when the clocks go forward: the first instant that shows a later time ends the gap.
-        const auto localAt = [&](qint64 epochSeconds) {
-            return localSecond(instantAs(now, epochSeconds));
-        };
-        qint64 before = std::max(nowSeconds, showing.asUtc - showing.highestOffset);
-        qint64 after = std::max(before + 1, showing.asUtc - showing.lowestOffset);
-        while (after - before > 1) {
-            const qint64 middle = before + (after - before) / 2;
-            (localAt(middle) >= moment ? after : before) = middle;
-        }
-        earliest = after;
+        // Skipped: the first instant after the skipped hour.
+        const qint64 before = std::max(nowSeconds, showing.asUtc - showing.highestOffset);
+        earliest = endOfSkippedHour(moment, now, before, std::max(before + 1, showing.asUtc - showing.lowestOffset));
     }
     return instantAs(now, *earliest);
 }

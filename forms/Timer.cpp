@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 #include <vector>
@@ -70,9 +71,8 @@ private:
         const qint64 boundary = m_boundary;
         // Re-armed before any handler runs: a handler that opens a modal box must not hold back the next tick.
         arm();
-        // The first due ticks at once, so that what it paints goes out with the others, in one more pass of the
-        // loop; the others wait in the event loop, queued before it runs, so that a first one that opens a modal
-        // box holds back none of them.
+        // The first due ticks at once, so that what it paints goes out with the others' in one pass of the loop;
+        // the others are queued before it runs (see TTimer).
         TTimer* first = nullptr;
         for (TTimer* timer : m_timers) {
             if (!timer->m_enabled || boundary % timer->interval() != 0)
@@ -91,30 +91,21 @@ private:
     qint64 m_boundary = 0;
 };
 
-TTimer::TTimer(int interval, Alignment alignment, QObject* parent)
+TTimer::TTimer(int interval, QObject* parent)
     : QObject(parent)
     , m_interval(interval)
-    , m_alignment(alignment)
 {
-    if (m_alignment == Alignment::WallClock) {
-        WallClockTicker::instance().add(this);
-        return;
-    }
-    connect(&m_timer, &QTimer::timeout, this, &TTimer::tick);
-    m_timer.start(m_interval);
+    WallClockTicker::instance().add(this);
 }
 
 TTimer::~TTimer()
 {
-    if (m_alignment == Alignment::WallClock)
-        WallClockTicker::instance().remove(this);
+    WallClockTicker::instance().remove(this);
 }
 
 bool TTimer::enabled() const
 {
-    if (m_alignment == Alignment::WallClock)
-        return m_enabled && WallClockTicker::instance().active();
-    return m_timer.isActive();
+    return m_enabled && WallClockTicker::instance().active();
 }
 
 void TTimer::setEnabled(bool enabled)
@@ -122,19 +113,12 @@ void TTimer::setEnabled(bool enabled)
     if (enabled == m_enabled)
         return;
     m_enabled = enabled;
-    if (m_alignment == Alignment::WallClock)
-        WallClockTicker::instance().arm();
-    else if (enabled)
-        m_timer.start(m_interval);
-    else
-        m_timer.stop();
+    WallClockTicker::instance().arm();
 }
 
 int TTimer::remaining() const
 {
-    if (!enabled())
-        return -1;
-    return m_alignment == Alignment::WallClock ? WallClockTicker::instance().remaining() : m_timer.remainingTime();
+    return enabled() ? WallClockTicker::instance().remaining() : -1;
 }
 
 void TTimer::tickNow()

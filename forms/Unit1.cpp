@@ -91,53 +91,69 @@ constexpr int RowHeight = 21;
 // The power-off row stands in the window, right of the frames' end.
 constexpr int PowerOffRowEndMargin = 19;
 
-// The schedules' rows as designed, in the order the window's rows array holds them.
-const std::array<forms::ScheduleRow, TForm1::RowCount> RowDesigns{{
-    {.timeName = "DateTimePicker1",
-     .dateName = "DateTimePicker2",
-     .buttonName = "Button2",
-     .timerName = "Timer1",
-     .caption = "&Disconneted Now",
-     .fieldName = "Disconnect",
-     .action = "hang-up",
-     .place = {{{131, 73}, {210, 82}, {303, 97}}},
-     .captionWidth = 85,
-     .pickerTop = 78,
-     .buttonTop = 78,
-     .endMargin = FrameEndMargin},
-    {.timeName = "DateTimePicker3",
-     .dateName = "DateTimePicker4",
-     .buttonName = "Button1",
-     .timerName = "Timer3",
-     .caption = "&Connected Now",
-     .fieldName = "Connect",
-     .action = "connection",
-     .place = {{{128, 73}, {207, 82}, {303, 97}}},
-     .captionWidth = 77,
-     .pickerTop = 10,
-     .buttonTop = 9,
-     .endMargin = FrameEndMargin},
-    {.timeName = "DateTimePicker5",
-     .dateName = "DateTimePicker6",
-     .buttonName = "Button3",
-     .timerName = "Timer5",
-     .caption = "&Power off PC Now",
-     .fieldName = "Power-off",
-     .action = "power-off",
-     .place = {{{144, 73}, {223, 82}, {311, 97}}},
-     .captionWidth = 87,
-     .pickerTop = 320,
-     .buttonTop = 320,
-     .endMargin = PowerOffRowEndMargin},
-}};
-
 } // namespace
+
+// The schedules' rows as designed, in the order of the rows array. A member, so that it names the handlers.
+const std::array<forms::ScheduleRow, TForm1::RowCount>& TForm1::rowDesigns()
+{
+    static const std::array<forms::ScheduleRow, RowCount> designs{{
+        {.timeName = "DateTimePicker1",
+         .dateName = "DateTimePicker2",
+         .buttonName = "Button2",
+         .timerName = "Timer1",
+         .caption = "&Disconneted Now",
+         .fieldName = "Disconnect",
+         .action = "hang-up",
+         .timePlace = {131, 73},
+         .datePlace = {210, 82},
+         .buttonPlace = {303, 97},
+         .captionWidth = 85,
+         .pickerTop = 78,
+         .buttonTop = 78,
+         .endMargin = FrameEndMargin,
+         .everyTick = &TForm1::showClockWhileShown,
+         .whenDue = &TForm1::hangUpAsScheduled},
+        {.timeName = "DateTimePicker3",
+         .dateName = "DateTimePicker4",
+         .buttonName = "Button1",
+         .timerName = "Timer3",
+         .caption = "&Connected Now",
+         .fieldName = "Connect",
+         .action = "connection",
+         .timePlace = {128, 73},
+         .datePlace = {207, 82},
+         .buttonPlace = {303, 97},
+         .captionWidth = 77,
+         .pickerTop = 10,
+         .buttonTop = 9,
+         .endMargin = FrameEndMargin,
+         .everyTick = &TForm1::showClockWhileShown,
+         .whenDue = &TForm1::clickAsScheduled},
+        {.timeName = "DateTimePicker5",
+         .dateName = "DateTimePicker6",
+         .buttonName = "Button3",
+         .timerName = "Timer5",
+         .caption = "&Power off PC Now",
+         .fieldName = "Power-off",
+         .action = "power-off",
+         .timePlace = {144, 73},
+         .datePlace = {223, 82},
+         .buttonPlace = {311, 97},
+         .captionWidth = 87,
+         .pickerTop = 320,
+         .buttonTop = 320,
+         .endMargin = PowerOffRowEndMargin,
+         .everyTick = &TForm1::followPowerOff,
+         .whenDue = &TForm1::clickAsScheduled},
+    }};
+    return designs;
+}
 
 TForm1::TForm1(os::System& system, const core::Clock& clock, QWidget* parent)
     : QMainWindow(parent)
     , m_system(system)
     , m_clock(clock)
-    , m_rows(RowDesigns)
+    , m_rows(rowDesigns())
 {
     buildLayout();
     NOLVAR_TRACE("layout");
@@ -243,9 +259,6 @@ void TForm1::buildLayout()
     connect(Help1, &QAction::triggered, this, &TForm1::Help1Click);
 
     using forms::TTimer;
-    connect(Timer1, &TTimer::OnTimer, this, &TForm1::Timer1Timer);
-    connect(Timer3, &TTimer::OnTimer, this, &TForm1::Timer3Timer);
-    connect(Timer5, &TTimer::OnTimer, this, &TForm1::Timer5Timer);
     ClockCheck = named(new QTimer(this), "ClockCheck");
     ClockCheck->setSingleShot(true);
     ClockCheck->setTimerType(Qt::PreciseTimer);
@@ -258,13 +271,14 @@ void TForm1::buildLayout()
 
 void TForm1::buildRow(forms::ScheduleRow& row, QWidget* parent)
 {
-    row.time = placed(new TDateTimePicker(TDateTimePicker::Kind::Time, parent), row.timeName, row.place[0],
+    row.time = placed(new TDateTimePicker(TDateTimePicker::Kind::Time, parent), row.timeName, row.timePlace,
                       row.pickerTop, RowHeight);
-    row.date = placed(new TDateTimePicker(TDateTimePicker::Kind::Date, parent), row.dateName, row.place[1],
+    row.date = placed(new TDateTimePicker(TDateTimePicker::Kind::Date, parent), row.dateName, row.datePlace,
                       row.pickerTop, RowHeight);
-    row.button = placed(new QPushButton(QString::fromLatin1(row.caption), parent), row.buttonName, row.place[2],
+    row.button = placed(new QPushButton(QString::fromLatin1(row.caption), parent), row.buttonName, row.buttonPlace,
                         row.buttonTop, RowHeight);
-    row.timer = named(new forms::TTimer(1000, forms::TTimer::Alignment::WallClock, this), row.timerName);
+    row.timer = named(new forms::TTimer(1000, this), row.timerName);
+    connect(row.timer, &forms::TTimer::OnTimer, this, [this, &row] { rowTimer(row); });
     // The row's caption stands for both pickers: their names say which is which.
     const QString field = QString::fromLatin1(row.fieldName);
     row.time->setAccessibleName(field + QStringLiteral(" time"));
@@ -298,10 +312,10 @@ void TForm1::fitRowsToTexts()
     int clientWidth = ClientWidth;
     for (const forms::ScheduleRow& row : m_rows) {
         const std::array<QWidget*, 3> controls{row.time, row.date, row.button};
-        const std::array<int, 3> growth{row.time->requiredWidth() - row.place[0].width,
-                                        row.date->requiredWidth() - row.place[1].width,
+        const std::array<int, 3> growth{row.time->requiredWidth() - row.timePlace.width,
+                                        row.date->requiredWidth() - row.datePlace.width,
                                         forms::captionGrowth(row.button, row.captionWidth)};
-        const core::Row place = core::widenRow(row.place, growth);
+        const core::Row place = core::widenRow(row.place(), growth);
         for (std::size_t i = 0; i < controls.size(); ++i)
             controls[i]->setGeometry(place[i].x, controls[i]->y(), place[i].width, controls[i]->height());
         int& holder = row.button->parentWidget() == ClientArea ? clientWidth : frameWidth;
@@ -363,36 +377,48 @@ bool TForm1::scheduleDue(forms::ScheduleRow& row, const QDateTime& now)
     return false;
 }
 
-// A schedule acts by clicking its button, so it runs whatever a user's click runs. One reading of the clock per
-// tick serves the clock labels and the schedule alike.
-void TForm1::Timer1Timer()
+// A row's tick: its own step, then its schedule, which acts by clicking the row's button, so it runs whatever a
+// user's click runs. One reading of the clock serves both.
+void TForm1::rowTimer(forms::ScheduleRow& row)
 {
     const QDateTime now = m_clock.now();
-    if (!m_sleeping)
-        showClock(now);
-    if (!scheduleDue(m_rows[DisconnectRow], now))
-        return;
-    // The message and the status wait for the dialer's word: a hang-up that failed shows why instead.
-    m_hangUpBySchedule = true;
-    m_rows[DisconnectRow].button->click();
-    m_hangUpBySchedule = false;
+    (this->*row.everyTick)(now);
+    if (scheduleDue(row, now))
+        (this->*row.whenDue)(row);
+}
+
+void TForm1::Timer1Timer()
+{
+    rowTimer(m_rows[DisconnectRow]);
 }
 
 void TForm1::Timer3Timer()
 {
-    const QDateTime now = m_clock.now();
-    if (!m_sleeping)
-        showClock(now);
-    if (scheduleDue(m_rows[ConnectRow], now))
-        m_rows[ConnectRow].button->click();
+    rowTimer(m_rows[ConnectRow]);
 }
 
 void TForm1::Timer5Timer()
 {
-    const QDateTime now = m_clock.now();
-    followPowerOff(now);
-    if (scheduleDue(m_rows[PowerOffRow], now))
-        m_rows[PowerOffRow].button->click();
+    rowTimer(m_rows[PowerOffRow]);
+}
+
+void TForm1::showClockWhileShown(const QDateTime& now)
+{
+    if (!m_sleeping)
+        showClock(now);
+}
+
+void TForm1::clickAsScheduled(forms::ScheduleRow& row)
+{
+    row.button->click();
+}
+
+// The message and the status wait for the dialer's word: a hang-up that failed shows why instead.
+void TForm1::hangUpAsScheduled(forms::ScheduleRow& row)
+{
+    m_hangUpBySchedule = true;
+    row.button->click();
+    m_hangUpBySchedule = false;
 }
 
 void TForm1::Button1Click()

@@ -47,7 +47,12 @@ public:
     /** Each schedule's row: its design, its widgets and timer, its schedule. */
     const std::array<forms::ScheduleRow, RowCount>& scheduleRows() const { return m_rows; }
 
-    /** How often the hidden window checks the clock on its own, where no due moment comes sooner. */
+    /**
+     * How often the hidden window checks the clock on its own, where no due moment comes sooner: often enough that a
+     * clock changed under the program without a word from the system is seen well within the 60 s a schedule may
+     * still run late, and seldom enough for the hidden window's goal of at most 4 wake-ups in 30 s (bench/run),
+     * which leaves the system's own wake-ups one of them.
+     */
     static constexpr int ClockCheckMs = 12000;
     /** The taskbar entry's flashing rate. */
     static constexpr int FlashRateMs = 500;
@@ -123,6 +128,7 @@ public slots:
     void Button3Click();
     /** Cancels the pending power-off and closes its notice; a refusal is shown and the notice stays. */
     void CancelPowerOffClick();
+    /** Each schedule's tick: its row's own step (the clock labels, the power-off's countdown), then its schedule. */
     void Timer1Timer();
     void Timer3Timer();
     void Timer5Timer();
@@ -139,6 +145,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    static const std::array<forms::ScheduleRow, RowCount>& rowDesigns();
+    void rowTimer(forms::ScheduleRow& row);
+    void showClockWhileShown(const QDateTime& now);
+    void clickAsScheduled(forms::ScheduleRow& row);
+    void hangUpAsScheduled(forms::ScheduleRow& row);
     void buildLayout();
     void buildRow(forms::ScheduleRow& row, QWidget* parent);
     void fitRowsToTexts();

@@ -119,27 +119,24 @@ void TestTicks::timersRunFromCreation_data()
 {
     QTest::addColumn<QString>("timer");
     QTest::addColumn<int>("interval");
-    QTest::addColumn<bool>("onTheSecond");
 
-    QTest::newRow("Timer1") << "Timer1" << 1000 << true;
-    QTest::newRow("Timer3") << "Timer3" << 1000 << true;
-    QTest::newRow("Timer5") << "Timer5" << 1000 << true;
+    QTest::newRow("Timer1") << "Timer1" << 1000;
+    QTest::newRow("Timer3") << "Timer3" << 1000;
+    QTest::newRow("Timer5") << "Timer5" << 1000;
 }
 
 void TestTicks::timersRunFromCreation()
 {
     QFETCH(QString, timer);
     QFETCH(int, interval);
-    QFETCH(bool, onTheSecond);
 
     Program p;
     auto* t = p.form.findChild<forms::TTimer*>(timer);
     QVERIFY(t);
     QVERIFY(t->enabled());
     QCOMPARE(t->interval(), interval);
-    QCOMPARE(t->alignment() == forms::TTimer::Alignment::WallClock, onTheSecond);
-    if (onTheSecond) // due just after the next change of second
-        QVERIFY(t->remaining() <= interval + forms::TTimer::BoundarySlackMs);
+    // Due just after the next change of second.
+    QVERIFY(t->remaining() <= interval + forms::TTimer::BoundarySlackMs);
 }
 
 void TestTicks::clockShowsFromStartUp()
