@@ -14,9 +14,8 @@ ensure_packages "${build_packages[@]}" g++-mingw-w64-x86-64-posix binutils-mingw
 qt=$("$nolvar_root/scripts/build-qt-mingw.sh" | tail -n 1)
 out=$(realpath -m "${1:-$nolvar_root/build/windows}")
 version=$(project_setting VERSION)
-release_day=$(project_setting RELEASE_DATE)
-# What a build would stamp with its own moment (the resources' file times) takes the release day.
-SOURCE_DATE_EPOCH=$(date -u -d "$release_day" +%s)
+# What a build would stamp with its own moment (the resources' file times, the files, the zip) takes the release's.
+SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(project_setting SOURCE_DATE_EPOCH)}
 export SOURCE_DATE_EPOCH
 
 cmake -S "$nolvar_root" -B "$out/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
@@ -32,7 +31,7 @@ find "$folder" -name '*.exe' -o -name '*.dll' | xargs x86_64-w64-mingw32-strip -
 /usr/bin/python3 "$nolvar_root/packaging/windows/collect-licenses.py" write "$folder" "$qt" "$nolvar_root/LICENSE" \
     "$version"
 "$nolvar_root/packaging/windows/sign.sh" "$folder/Nolvar.exe"
-# The files carry the release day too, which the installer's cabinet records.
-find "$folder" -exec touch -h -d "$release_day 00:00:00Z" {} +
-/usr/bin/python3 "$nolvar_root/packaging/windows/zip-folder.py" "$folder" "$out/$name.zip" "$release_day"
+# The files carry the release's moment too, which the installer's cabinet records.
+find "$folder" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+/usr/bin/python3 "$nolvar_root/packaging/windows/zip-folder.py" "$folder" "$out/$name.zip"
 echo "$out/$name.zip"

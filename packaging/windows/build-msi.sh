@@ -34,20 +34,23 @@ cp "$here/Nolvar.wxs" "$work/"
 # codes, and any change a new product, which replaces the installed one (a major upgrade).
 content=$( (echo "$version" && cd "$folder" && find . -type f -print0 | LC_ALL=C sort -z | xargs -0 sha256sum) |
     sha256sum | cut -d' ' -f1)
+upgrade_code=$(project_setting MSI_UPGRADE_CODE)
 code() {
     /usr/bin/python3 -c 'import sys, uuid; print(str(uuid.uuid5(uuid.UUID(sys.argv[1]), sys.argv[2])).upper())' \
-        98372276-C81B-4007-8341-D955893BE6AC "$1:$content"
+        "$upgrade_code" "$1:$content"
 }
-# wixl and msibuild stamp the installer's summary with the moment they write it: the release day instead, with the
-# wall clock held still (a clock started at midnight would have moved on a second by then on a slow build).
+# wixl and msibuild stamp the installer's summary with the moment they write it: the release's instead, with the
+# wall clock held still (a clock started at the moment would have moved on a second by then on a slow build). In
+# UTC, as cabinet dates are local times.
+release_moment=$(TZ=UTC date -d "@${SOURCE_DATE_EPOCH:-$(project_setting SOURCE_DATE_EPOCH)}" '+%F %T')
 at_release() {
-    FAKETIME_DONT_FAKE_MONOTONIC=1 faketime -f "$(project_setting RELEASE_DATE) 00:00:00" "$@"
+    TZ=UTC FAKETIME_DONT_FAKE_MONOTONIC=1 faketime -f "$release_moment" "$@"
 }
 vendor=$(project_setting VENDOR)
 summary=$(project_setting SUMMARY)
-(cd "$work" && TZ=UTC at_release wixl --arch x64 -D Win64=yes -D "Version=$version" -D "ProductCode=$(code product)" \
-    -D "Manufacturer=$vendor" -D "Summary=$summary" -D SourceDir=program -D IconFile=nolvar.ico \
-    -o "$work/Nolvar.msi" Nolvar.wxs files.wxs)
+(cd "$work" && at_release wixl --arch x64 -D Win64=yes -D "Version=$version" -D "ProductCode=$(code product)" \
+    -D "UpgradeCode=$upgrade_code" -D "Manufacturer=$vendor" -D "Summary=$summary" -D SourceDir=program \
+    -D IconFile=nolvar.ico -o "$work/Nolvar.msi" Nolvar.wxs files.wxs)
 
 # A rebuild of the same version replaces the installed one, as WiX's AllowSameVersionUpgrades has it, which wixl
 # lacks (msitools 0.101, Debian 12's and 13's; it came with 0.102): the row that finds the older products takes
@@ -64,7 +67,7 @@ max_inclusive=512
 awk -F'\t' -v OFS='\t' -v flag=$max_inclusive "$widen && int(\$5 / flag) % 2 == 0 {\$5 += flag} {print}" \
     "$work/upgrade.idt" >"$work/Upgrade.idt"
 # wixl draws the package code at random whatever the source says: it is set here, with the summary as wixl wrote it.
-(cd "$work" && TZ=UTC at_release msibuild Nolvar.msi -i Upgrade.idt \
+(cd "$work" && at_release msibuild Nolvar.msi -i Upgrade.idt \
     -s "Nolvar $version: $summary" "$vendor" "x64;1033" "{$(code package)}")
 mv "$work/Nolvar.msi" "$out"
 echo "$out"

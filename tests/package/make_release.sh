@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes a whole release as a publisher does, with ./package and every key it takes, into BUILD/packages, with the
-# throwaway keys that make_keys.sh makes in KEYS at run time.
+# throwaway keys that make_keys.sh makes in KEYS at run time; the Windows files are time-stamped by a time-stamp
+# authority of the test's own on 127.0.0.1 (timestamp_authority.py), whose answers go to KEYS/tsa/answers.log.
 #   make_release.sh BUILD KEYS
 set -euo pipefail
 [ $# -eq 2 ] || {
@@ -15,7 +16,23 @@ source "$root/tests/package/gnupg.sh"
 ensure_packages gnupg openssl osslsigncode reprepro
 
 "$root/tests/package/make_keys.sh" "$keys"
-NOLVAR_SIGNING_KEY=$(cat "$keys/release.fpr") \
+
+mkdir -p "$keys/tsa"
+/usr/bin/python3 "$root/tests/package/timestamp_authority.py" "$keys/tsa" "$keys/tsa.pem" "$keys/tsa.key" \
+    "$keys/tsa/address" 2>"$keys/tsa/server.log" &
+authority=$!
+trap 'kill $authority 2>/dev/null' EXIT
+for _ in $(seq 50); do
+    [ -s "$keys/tsa/address" ] && break
+    sleep 0.1
+done
+[ -s "$keys/tsa/address" ] || {
+    cat "$keys/tsa/server.log" >&2
+    echo "the time-stamp authority did not start" >&2
+    exit 1
+}
+
+NOLVAR_TIMESTAMP_URL=$(cat "$keys/tsa/address") NOLVAR_SIGNING_KEY=$(cat "$keys/release.fpr") \
     NOLVAR_AUTHENTICODE_CERT="$keys/authenticode.pem" NOLVAR_AUTHENTICODE_KEY="$keys/authenticode.key" \
     NOLVAR_AUTHENTICODE_PASSWORD_FILE="$keys/authenticode.pass" NOLVAR_REPOSITORY_URL=http://127.0.0.1/nolvar/apt \
     with_gnupg_home "$keys/release.key" "$root/package" --build "$build"

@@ -64,10 +64,16 @@ for wanted in "nolvar_$version-1_amd64.deb" "nolvar_$version-1.dsc" "nolvar_$ver
 done
 
 # Authenticode: the installer, and the program in the zip and in the installer, signed with the publisher's
-# certificate (its own authority here: self-signed).
+# certificate (its own authority here: self-signed) and time-stamped by the time-stamp authority (the test's own),
+# so that the signature holds after the certificate has expired: checked three days on, when the certificate is.
+later=$(($(date +%s) + 3 * 86400))
 authenticode_ok() {
-    osslsigncode verify -CAfile "$keys/authenticode.pem" -in "$1" >"$work/verify.log" 2>&1 &&
+    osslsigncode verify -CAfile "$keys/authenticode.pem" -TSA-CAfile "$keys/tsa.pem" "${@:2}" -in "$1" \
+        >"$work/verify.log" 2>&1 &&
         grep -q 'Signature verification: ok' "$work/verify.log"
+}
+time_stamped() {
+    authenticode_ok "$1" -time "$later" && grep -q 'Timestamp Server Signature verification: ok' "$work/verify.log"
 }
 authenticode_ok "Nolvar-$version-x64.msi"
 check $? "the installer's signature does not verify: $(tail -n 5 "$work/verify.log")"
@@ -75,6 +81,11 @@ unzip -q -o "Nolvar-$version-windows-x64.zip" -d "$work/zip"
 zip_exe="$work/zip/Nolvar-$version-windows-x64/Nolvar.exe"
 authenticode_ok "$zip_exe"
 check $? "Nolvar.exe in the zip is not signed: $(tail -n 5 "$work/verify.log")"
+for signed in "Nolvar-$version-x64.msi" "$zip_exe"; do
+    time_stamped "$signed"
+    check $? "$(basename "$signed")'s signature has no time stamp that holds after the certificate expired:" \
+        "$(grep -i 'timestamp\|verification\|error' "$work/verify.log" | head -n 5)"
+done
 msiextract -C "$work/msi" "Nolvar-$version-x64.msi" >/dev/null
 msi_exe=$(find "$work/msi" -name Nolvar.exe | head -n 1)
 cmp -s "$msi_exe" "$zip_exe"
@@ -122,5 +133,25 @@ for signed in "Nolvar-$version-x64.msi" "$zip_exe"; do
     check $? "osslsigncode verified $(basename "$signed") with one byte changed"
 done
 
+# Signing itself: no signature without a time stamp by accident. A time-stamp server that does not answer fails the
+# signing and leaves the file as it was; an empty setting, on purpose, signs without one, which no longer holds once
+# the certificate has expired.
+unsigned="$work/unsigned.exe"
+osslsigncode remove-signature -in "$zip_exe" -out "$unsigned" >/dev/null
+cp "$unsigned" "$work/refused.exe"
+sign() {
+    NOLVAR_AUTHENTICODE_CERT="$keys/authenticode.pem" NOLVAR_AUTHENTICODE_KEY="$keys/authenticode.key" \
+        NOLVAR_AUTHENTICODE_PASSWORD_FILE="$keys/authenticode.pass" "$@"
+}
+! sign env NOLVAR_TIMESTAMP_URL=http://127.0.0.1:9/ "$(dirname "$0")/../../packaging/windows/sign.sh" \
+    "$work/refused.exe" >"$work/refused.log" 2>&1 && cmp -s "$unsigned" "$work/refused.exe"
+check $? "sign.sh went on without the time-stamp server that did not answer: $(tail -n 3 "$work/refused.log")"
+cp "$unsigned" "$work/bare.exe"
+sign env NOLVAR_TIMESTAMP_URL= "$(dirname "$0")/../../packaging/windows/sign.sh" "$work/bare.exe" \
+    >"$work/bare.log" 2>&1 && grep -q 'signed without a time stamp' "$work/bare.log" && authenticode_ok "$work/bare.exe" &&
+    ! time_stamped "$work/bare.exe"
+check $? "sign.sh with an empty time-stamp setting did not sign without a time stamp: $(tail -n 3 "$work/bare.log")"
+
 [ $failures -eq 0 ] || exit 1
-echo "signatures: the checksums, the Windows files and the repository verify, and each refuses a changed byte"
+echo "signatures: the checksums, the Windows files (time-stamped) and the repository verify, and each refuses a" \
+    "changed byte; a time-stamp server that does not answer fails the signing"
