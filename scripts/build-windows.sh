@@ -27,7 +27,7 @@ name=Nolvar-$version-windows-x64
 folder="$out/$name"
 rm -rf "$folder" "$out/$name.zip"
 cmake --install "$out/build" --prefix "$folder" >/dev/null
-find "$folder" -name '*.exe' -o -name '*.dll' | xargs x86_64-w64-mingw32-strip --strip-unneeded
+find "$folder" \( -name '*.exe' -o -name '*.dll' \) -print0 | xargs -0 x86_64-w64-mingw32-strip --strip-unneeded
 /usr/bin/python3 "$nolvar_root/packaging/windows/collect-licenses.py" write "$folder" "$qt" "$nolvar_root/LICENSE" \
     "$version"
 "$nolvar_root/packaging/windows/sign.sh" "$folder/Nolvar.exe"
