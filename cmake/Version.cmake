@@ -38,6 +38,8 @@ set(NOLVAR_HOMEPAGE "")
 # Reverse-domain ids for software centres: the program's AppStream id and its maker's.
 set(NOLVAR_APPSTREAM_ID org.nolvar.Nolvar)
 set(NOLVAR_DEVELOPER_ID org.nolvar)
+# The architectures the Debian package is built for (./package): this machine's natively, the others cross-built.
+set(NOLVAR_DEB_ARCHITECTURES "amd64 arm64")
 # Where the project's apt repository is served (what users put in nolvar.sources); empty while it has no home.
 # ./package takes the environment variable of the same name over it.
 set(NOLVAR_REPOSITORY_URL "")

@@ -1,9 +1,11 @@
-# A clean Debian root to run package checks in, unpacked from the cached tarball that debian_root.sh makes. Sourced
-# by the package tests, each of which runs in a mount and process namespace of its own (enter_own_namespace), so
-# that every mount and every process it started goes when it ends, however it ends; the machine's own /dev, /usr
-# and services are never reached.
+# Clean Debian roots to build packages and run checks in: unpacked from the cached tarball that debian-root.sh makes,
+# or prepared once with more packages and kept (prepared_root). Sourced by ./package, which cross-builds in one, and
+# by the package and end-to-end tests, each of which runs in a mount and process namespace of its own
+# (enter_own_namespace), so that every mount and every process it started goes when it ends, however it ends; the
+# machine's own /dev, /usr and services are never reached.
 
-package_tests=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+nolvar_scripts=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+package_tests=$(cd "$nolvar_scripts/../tests/package" && pwd)
 
 say() { echo "${test_name:-package test}: $*"; }
 fail() {
@@ -30,12 +32,13 @@ debian_mirror() {
     echo "$mirror"
 }
 
-# Unpacks a fresh root of RELEASE into ROOT, with the kernel's file systems a package install needs and a /dev of
-# its own; sets `root` and a trap that unmounts, then removes it.
+# Unpacks a fresh root of RELEASE (for ARCHITECTURE, this machine's by default) into ROOT, with the kernel's file
+# systems a package install needs and a /dev of its own; sets `root` and a trap that unmounts, then removes it.
+#   open_root RELEASE ROOT [ARCHITECTURE]
 open_root() {
     local release=$1 tarball
     root=$2
-    tarball=$("$package_tests/debian_root.sh" "$release") || fail "no clean Debian $release root"
+    tarball=$("$nolvar_scripts/debian-root.sh" "$release" ${3:+"$3"}) || fail "no clean Debian $release root"
     trap close_root EXIT
     close_root
     mkdir -p "$root"
@@ -107,4 +110,46 @@ apt_in_root() {
         tail -n 30 "$log" >&2
         fail "apt-get $* failed in the root"
     }
+}
+
+# A root of RELEASE for ARCHITECTURE prepared once and kept as a folder in ~/.cache/nolvar, named
+# debian-NAME-HASH: the clean root with whatever the function SETUP does in it (run with `root` set to it, mounted,
+# its output on standard error). KEY says everything SETUP depends on (its package lists, say): a new KEY makes a new
+# root and removes the old one. Prints the folder; SETUP failing fails it.
+#   prepared_root NAME RELEASE ARCHITECTURE KEY SETUP
+prepared_root() {
+    # Named apart from the callers' variables, which SETUP sees.
+    local p_name=$1 p_release=$2 p_architecture=$3 p_key=$4 p_setup=$5
+    local p_cache p_folder p_staging p_tarball p_old
+    p_cache="${XDG_CACHE_HOME:-$HOME/.cache}/nolvar"
+    p_folder="$p_cache/debian-$p_name-$(printf '%s\n' "$p_release" "$p_architecture" "$p_key" | sha256sum | cut -c1-12)"
+    mkdir -p "$p_cache"
+    exec 8>"$p_cache/debian-$p_name.lock"
+    flock 8
+    if [ ! -f "$p_folder.complete" ]; then
+        p_tarball=$("$nolvar_scripts/debian-root.sh" "$p_release" "$p_architecture") ||
+            fail "no clean Debian $p_release root"
+        p_staging="$p_folder.staging"
+        # Only this name's: another name may begin with it (NAME-tests).
+        for p_old in "$p_cache/debian-$p_name-"????????????{,.staging}; do
+            [ -d "$p_old" ] && rm -rf --one-file-system "$p_old"
+        done
+        rm -f "$p_cache/debian-$p_name-"????????????.complete
+        echo "preparing the Debian $p_release root $p_name for $p_architecture (once; a few minutes)" >&2
+        mkdir -p "$p_staging"
+        tar -C "$p_staging" -xzf "$p_tarball"
+        mount_root "$p_staging"
+        root=$p_staging
+        "$p_setup" >&2 || {
+            unmount_root "$p_staging"
+            fail "preparing the root $p_name failed"
+        }
+        in_root apt-get clean
+        unmount_root "$p_staging"
+        root=
+        mv "$p_staging" "$p_folder"
+        touch "$p_folder.complete"
+    fi
+    flock -u 8
+    echo "$p_folder"
 }

@@ -59,6 +59,26 @@ ensure_locale() {
 # The public OpenPGP key that signs a release, as ./package publishes it beside the checksums and in the repository.
 release_key_file=nolvar-release-key.gpg
 
+# Programs of another architecture (arm64) run under qemu-user's emulation, through the kernel's binfmt_misc handlers:
+# Debian's qemu-user-static registers them at install on a machine that runs systemd; elsewhere they are registered
+# here, from the files that package ships (with the F flag, so that they work in roots too), and it says so.
+ensure_emulation() {
+    ensure_packages qemu-user-static
+    local binfmt=/proc/sys/fs/binfmt_misc architecture cpu sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    if [ ! -e "$binfmt/register" ]; then
+        echo "Mounting the kernel's binfmt_misc file system on $binfmt for qemu-user's handlers"
+        "${sudo[@]}" mount -t binfmt_misc binfmt_misc "$binfmt"
+    fi
+    for architecture in "$@"; do
+        [ "$architecture" != "$(dpkg --print-architecture)" ] || continue
+        cpu=$(dpkg-architecture -a "$architecture" -q DEB_HOST_GNU_CPU 2>/dev/null)
+        [ ! -e "$binfmt/qemu-$cpu" ] || continue
+        echo "Registering qemu-user's binfmt handler for $architecture ($cpu): it was not registered"
+        "${sudo[@]}" sh -c 'cat "$1" >"$2"' sh "/usr/lib/binfmt.d/qemu-$cpu.conf" "$binfmt/register"
+    done
+}
+
 # What building needs, and the fonts the windows are designed with.
 build_packages=(cmake ninja-build g++ qt6-base-dev libgl-dev libxcb1-dev pkgconf fonts-dejavu-core fonts-wine)
 

@@ -18,8 +18,12 @@ url=$3
 shift 3
 ensure_packages reprepro gnupg >&2
 
-# One suite for every Debian release the package installs on (Debian 12 and 13 alike).
+# One suite for every Debian release the package installs on (Debian 12 and 13 alike), with the architectures of the
+# packages given.
 suite=$(project_setting REPOSITORY_SUITE)
+architectures=$(for file in "$@"; do [[ $file != *.deb ]] || dpkg-deb -f "$file" Architecture; done | sort -u |
+    tr '\n' ' ' | sed 's/ $//')
+[ -n "$architectures" ] || architectures=$(project_setting DEB_ARCHITECTURES)
 conf=$(mktemp -d)
 trap 'rm -rf "$conf"' EXIT
 mkdir -p "$conf/conf"
@@ -28,7 +32,7 @@ Origin: Nolvar
 Label: Nolvar
 Suite: $suite
 Codename: $suite
-Architectures: amd64 source
+Architectures: $architectures source
 Components: main
 Description: Nolvar, $(project_setting SUMMARY_CLAUSE)
 SignWith: $key
@@ -59,7 +63,7 @@ Types: deb deb-src
 URIs: $url
 Suites: $suite
 Components: main
-Architectures: amd64
+Architectures: $architectures
 Signed-By: /etc/apt/keyrings/$release_key_file
 EOF
 fi

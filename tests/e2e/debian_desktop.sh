@@ -9,7 +9,7 @@
 # folder in ~/.cache/nolvar; each test sees it through an overlay of its own, so it starts from a fresh root and
 # leaves nothing in it.
 set -euo pipefail
-source "$(dirname "$0")/../package/root.sh"
+source "$(dirname "$0")/../../scripts/root.sh"
 
 [ $# -ge 5 ] || {
     echo "usage: $0 RELEASE BUILT SCREENSHOT_FOLDER WORK_FOLDER TEST [ARGUMENT...]" >&2
@@ -31,45 +31,16 @@ packages=(python3 python3-dbus python3-dbusmock dbus-daemon at-spi2-core xvfb xa
     fonts-dejavu-core gnome-shell gjs kwin-wayland kwin-style-breeze kde-spectacle orca)
 
 # The root with those packages, made once: keyed by the list, so that a change of it makes a new one.
-desktop_root() {
-    local cache key folder staging tarball
-    cache="${XDG_CACHE_HOME:-$HOME/.cache}/nolvar"
-    key=$(printf '%s\n' "$release" "${packages[@]}" | sha256sum | cut -c1-12)
-    folder="$cache/debian-$release-desktop-$key"
-    mkdir -p "$cache"
-    exec 8>"$cache/debian-$release-desktop.lock"
-    flock 8
-    if [ ! -f "$folder.complete" ]; then
-        tarball=$("$package_tests/debian_root.sh" "$release") || fail "no clean Debian $release root"
-        staging="$folder.staging"
-        local old
-        for old in "$cache/debian-$release-desktop-"*; do
-            [ -d "$old" ] && rm -rf --one-file-system "$old"
-        done
-        rm -f "$cache/debian-$release-desktop-"*.complete
-        echo "making a Debian $release root with its desktops (once; several minutes)" >&2
-        mkdir -p "$staging"
-        tar -C "$staging" -xzf "$tarball"
-        mount_root "$staging"
-        root=$staging
-        {
-            apt_in_root "$cache/desktop-$release-update.log" update -qq
-            apt_in_root "$cache/desktop-$release-install.log" install -y -qq --no-install-recommends "${packages[@]}"
-            # The end-to-end tests run the window in a 12-hour language too.
-            in_root localedef -i en_US -f UTF-8 en_US.UTF-8
-            in_root apt-get clean
-        } >&2
-        unmount_root "$staging"
-        root=
-        mv "$staging" "$folder"
-        touch "$folder.complete"
-    fi
-    flock -u 8
-    echo "$folder"
+install_desktops() {
+    apt_in_root "$work/update.log" update -qq
+    apt_in_root "$work/install.log" install -y -qq --no-install-recommends "${packages[@]}"
+    # The end-to-end tests run the window in a 12-hour language too.
+    in_root localedef -i en_US -f UTF-8 en_US.UTF-8
 }
-
-lower=$(desktop_root) || exit 1
 rm -rf --one-file-system "$work"
+mkdir -p "$work"
+lower=$(prepared_root "$release-desktop" "$release" "$(dpkg --print-architecture)" "${packages[*]}" install_desktops) ||
+    exit 1
 mkdir -p "$work/upper" "$work/overlay" "$work/root" "$shots"
 root="$work/root"
 trap 'unmount_root "$root"; umount -l "$root" 2>/dev/null; rm -rf --one-file-system "$work/upper" "$work/overlay"' EXIT

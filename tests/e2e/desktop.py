@@ -388,21 +388,24 @@ def accessible_owner(bus, pid):
 
 class Program:
     '''The built Nolvar, copied into a folder of its own with the recording dialer beside it, and started with no
-    arguments from the desktop's environment (plus `environment`) in the given language.'''
+    arguments from the desktop's environment (plus `environment`) in the given language. Or, where `command` is
+    given, that command (an installed Nolvar started in a root, say), the folder holding only what it writes.'''
 
-    def __init__(self, desktop, executable, folder, language='C.UTF-8', environment=None):
+    def __init__(self, desktop, executable, folder, language='C.UTF-8', environment=None, command=None):
         self.desktop = desktop
         self.folder = folder
         os.makedirs(folder, exist_ok=True)
-        self.executable = os.path.join(folder, 'Nolvar')
-        shutil.copy2(executable, self.executable)
-        shutil.copy2(os.path.join(HERE, 'record-dial'), os.path.join(folder, 'nolvar-dial'))
+        if command is None:
+            self.executable = os.path.join(folder, 'Nolvar')
+            shutil.copy2(executable, self.executable)
+            shutil.copy2(os.path.join(HERE, 'record-dial'), os.path.join(folder, 'nolvar-dial'))
+            command = [self.executable]
         self.calls_dir = os.path.join(folder, 'calls')
         shutil.rmtree(self.calls_dir, ignore_errors=True)
         self.log = open(os.path.join(folder, 'output.log'), 'w')
         environment = dict(desktop.environment(), **(environment or {}))
         environment['LANG'] = language
-        self.process = subprocess.Popen([self.executable], cwd=folder, env=environment,
+        self.process = subprocess.Popen(command, cwd=folder, env=environment,
                                         stdout=self.log, stderr=subprocess.STDOUT)
         try:
             self.window = self._wait_for_window()

@@ -7,7 +7,7 @@
 # The root with the package's dependencies is made once per machine and kept in ~/.cache/nolvar; the package itself
 # is installed into a layer of this run's own over it, and each case boots a fresh overlay of both.
 set -euo pipefail
-source "$(dirname "$0")/../package/root.sh"
+source "$(dirname "$0")/../../scripts/root.sh"
 
 [ $# -ge 3 ] || {
     echo "usage: $0 RELEASE DEB WORK_FOLDER [unittest arguments]" >&2
@@ -28,44 +28,15 @@ packages=(systemd systemd-sysv systemd-container dbus libpam-systemd polkitd pro
 depends=$(dpkg-deb -f "$deb" Depends)
 
 # The root with those packages and the package's dependencies, made once: keyed by both lists.
-logind_root() {
-    local cache key folder staging tarball old
-    cache="${XDG_CACHE_HOME:-$HOME/.cache}/nolvar"
-    key=$(printf '%s\n' "$release" "${packages[@]}" "$depends" | sha256sum | cut -c1-12)
-    folder="$cache/debian-$release-logind-$key"
-    mkdir -p "$cache"
-    exec 8>"$cache/debian-$release-logind.lock"
-    flock 8
-    if [ ! -f "$folder.complete" ]; then
-        tarball=$("$package_tests/debian_root.sh" "$release") || fail "no clean Debian $release root"
-        staging="$folder.staging"
-        for old in "$cache/debian-$release-logind-"*; do
-            [ -d "$old" ] && rm -rf --one-file-system "$old"
-        done
-        rm -f "$cache/debian-$release-logind-"*.complete
-        echo "making a Debian $release root with systemd and polkit (once; a few minutes)" >&2
-        mkdir -p "$staging"
-        tar -C "$staging" -xzf "$tarball"
-        mount_root "$staging"
-        root=$staging
-        {
-            apt_in_root "$cache/logind-$release-update.log" update -qq
-            apt_in_root "$cache/logind-$release-install.log" install -y -qq --no-install-recommends "${packages[@]}"
-            apt_in_root "$cache/logind-$release-depends.log" satisfy -y -qq --no-install-recommends "$depends"
-            in_root apt-get clean
-        } >&2
-        unmount_root "$staging"
-        root=
-        mv "$staging" "$folder"
-        touch "$folder.complete"
-    fi
-    flock -u 8
-    echo "$folder"
+install_systemd() {
+    apt_in_root "$work/update.log" update -qq
+    apt_in_root "$work/install.log" install -y -qq --no-install-recommends "${packages[@]}"
+    apt_in_root "$work/depends.log" satisfy -y -qq --no-install-recommends "$depends"
 }
-
-lower=$(logind_root) || exit 1
 rm -rf --one-file-system "$work"
 mkdir -p "$work/installed" "$work/overlay" "$work/root"
+lower=$(prepared_root "$release-logind" "$release" "$(dpkg --print-architecture)" "${packages[*]} $depends" \
+    install_systemd) || exit 1
 
 # The package installed with apt, as a user installs it, and the test's user: an administrator (in the sudo group,
 # whom polkit asks for a password where its policy says so), with a password made for this run.

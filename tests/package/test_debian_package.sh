@@ -1,36 +1,39 @@
 #!/usr/bin/env bash
-# The Debian package as a user gets it, on the release named: from Nolvar's signed apt repository (made with the
-# release's packages and its key, served from 127.0.0.1), added to a clean root with the repository's own
-# nolvar.sources and public key, and installed with apt's defaults (Recommends included); then /usr/bin/Nolvar
-# started on an X server of that root, where its window must show in the faces it is designed with and carry the X11
-# class its desktop entry names. Before that, apt must refuse the repository when its InRelease is altered or signed
-# by another key, and a package whose bytes differ from the index, installing nothing; after it, a newer build
-# published into the same repository must come with apt upgrade. Installing, purging and what stays behind are
-# piuparts' part (test_piuparts.sh).
-#   test_debian_package.sh RELEASE PACKAGES KEYS SCREENSHOT_FOLDER WORK_FOLDER
-# PACKAGES holds the release (./package), KEYS its throwaway keys (make_release.sh).
+# The Debian package as a user gets it, on the release and architecture named (another architecture than this
+# machine's runs under qemu-user's emulation): from Nolvar's signed apt repository (made with the release's packages
+# and its key, served from 127.0.0.1), added to a clean root with the repository's own nolvar.sources and public key,
+# and installed with apt's defaults (Recommends included); then /usr/bin/Nolvar started in that root
+# (installed_window.py), where its window must show in the faces it is designed with, with the X11 class its desktop
+# entry names and its labels, and ask logind (mocked) for its 30 s power-off. Before that, apt must refuse the
+# repository when its InRelease is altered or signed by another key, and a package whose bytes differ from the index,
+# installing nothing; after it, a newer build published into the same repository must come with apt upgrade.
+# Installing, purging and what stays behind are piuparts' part (test_piuparts.sh).
+#   test_debian_package.sh RELEASE ARCHITECTURE PACKAGES KEYS SCREENSHOT_FOLDER WORK_FOLDER
+# PACKAGES holds the release (./package), KEYS its throwaway keys (make_keys.sh).
 set -euo pipefail
-source "$(dirname "$0")/root.sh"
+source "$(dirname "$0")/../../scripts/root.sh"
 source "$package_tests/../../scripts/setup.sh"
 source "$package_tests/gnupg.sh"
 
-[ $# -eq 5 ] || {
-    echo "usage: $0 RELEASE PACKAGES KEYS SCREENSHOT_FOLDER WORK_FOLDER" >&2
+[ $# -eq 6 ] || {
+    echo "usage: $0 RELEASE ARCHITECTURE PACKAGES KEYS SCREENSHOT_FOLDER WORK_FOLDER" >&2
     exit 2
 }
 enter_own_namespace "$@"
 release=$1
-packages=$(realpath "$2")
-keys=$(realpath "$3")
-shots=$(realpath -m "$4")
-work=$(realpath -m "$5")
-test_name="package test ($release)"
+architecture=$2
+packages=$(realpath "$3")
+keys=$(realpath "$4")
+shots=$(realpath -m "$5")
+work=$(realpath -m "$6")
+test_name="package test ($release, $architecture)"
 version=$(project_setting VERSION)
-deb="$packages/nolvar_$version-1_amd64.deb"
+deb="$packages/nolvar_$version-1_$architecture.deb"
+[ -f "$deb" ] || fail "the release has no $(basename "$deb")"
 rm -rf --one-file-system "$work"
 mkdir -p "$shots" "$work/www"
 
-open_root "$release" "$work/root"
+open_root "$release" "$work/root" "$architecture"
 
 # The repository, served on a port of the loopback that the root shares with this namespace.
 python3 -u -m http.server --bind 127.0.0.1 --directory "$work/www" 0 >"$work/http.log" 2>&1 &
@@ -59,10 +62,8 @@ refused() {
     say "refused, as it must be: $what ($(grep -m 1 -A 1 '^Err:' "$log" | tail -n 1 | sed 's/^ *//' | cut -c1-140))"
 }
 
-say "a clean Debian $release root, the repository at $url"
+say "a clean Debian $release root for $architecture, the repository at $url"
 apt_in_root "$work/update.log" update -qq
-# What the test itself needs to show and look at the window.
-apt_in_root "$work/tools.log" install -y -qq xvfb xdotool x11-utils
 
 # The repository added as a user adds it: its key and its sources file, as published.
 publish release "$packages/nolvar_$version-1.dsc" "$deb"
@@ -119,33 +120,9 @@ done
 [ -f "$root/usr/share/icons/hicolor/scalable/apps/$icon_name.svg" ] || fail "no scalable icon named $icon_name"
 [ -x "$root/usr/libexec/nolvar/nolvar-dial" ] || fail "the dialer is not in /usr/libexec/nolvar"
 
-say "starting /usr/bin/Nolvar on Xvfb in the root"
-in_root sh -c 'mkdir -m 700 -p /tmp/runtime && (Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp \
-    3>/tmp/display >/tmp/xvfb.log 2>&1 &) && for i in $(seq 100); do [ -s /tmp/display ] && exit 0; sleep 0.1; done
-    exit 1' || fail "Xvfb did not start in the root"
-display=":$(cat "$root/tmp/display")"
-in_root sh -c "DISPLAY=$display XDG_RUNTIME_DIR=/tmp/runtime QT_QPA_PLATFORM=xcb /usr/bin/Nolvar >/tmp/nolvar.log 2>&1 &"
-window=$(in_root env DISPLAY="$display" timeout 40 xdotool search --sync --onlyvisible --name '^Kestrova$' |
-    head -n 1) || {
-    cat "$root/tmp/nolvar.log" >&2
-    fail "the installed program showed no window"
-}
-sleep 1 # the first paint
-pid=$(in_root env DISPLAY="$display" xdotool getwindowpid "$window") || fail "no process for the window"
-# The window is drawn in the faces it is designed with: Tahoma from fonts-wine is loaded (the kernel's map of the
-# process names every font file it reads).
-grep -q '/usr/share/wine/fonts/tahoma.ttf' "/proc/$pid/maps" ||
-    fail "the program did not load Tahoma from fonts-wine: $(grep -o '/[^ ]*\.\(ttf\|otf\|pfb\)' "/proc/$pid/maps" |
-        sort -u | tr '\n' ' ')"
-# A dock matches the window to its entry by the window's X11 class.
-wm_class=$(in_root env DISPLAY="$display" xprop -id "$window" WM_CLASS) || fail "no WM_CLASS on the window"
-startup_class=$(sed -n 's/^StartupWMClass=//p' "$desktop")
-[ -n "$startup_class" ] || fail "the desktop entry names no StartupWMClass"
-grep -qF ", \"$startup_class\"" <<<"$wm_class" ||
-    fail "the window's class ($wm_class) is not the desktop entry's StartupWMClass=$startup_class"
-# The host's own ImageMagick reads the root's X server through its abstract socket.
-import -display "$display" -window "$window" "$shots/debian-$release-package-window.png" || fail "no screenshot"
-kill "$pid"
+say "starting /usr/bin/Nolvar in the root"
+shot="$shots/debian-$release-$architecture-package-window.png"
+/usr/bin/python3 "$package_tests/installed_window.py" "$root" "$shot" || fail "the installed program's window"
 
 # The next release: a newer build of the same package (the test's own, the version one above), published into the
 # same repository, comes with apt upgrade.
@@ -154,12 +131,12 @@ newer="$major.$minor.$((patch + 1))-1"
 rm -rf "$work/newer"
 dpkg-deb -R "$deb" "$work/newer"
 sed -i "s/^Version: .*/Version: $newer/" "$work/newer/DEBIAN/control"
-dpkg-deb -b "$work/newer" "$work/nolvar_${newer}_amd64.deb" >/dev/null
-publish release "$work/nolvar_${newer}_amd64.deb"
+dpkg-deb -b "$work/newer" "$work/nolvar_${newer}_$architecture.deb" >/dev/null
+publish release "$work/nolvar_${newer}_$architecture.deb"
 apt_in_root "$work/update-newer.log" update
 apt_in_root "$work/upgrade.log" upgrade -y
 installed_version=$(in_root dpkg-query -W -f='${Version}' nolvar)
 [ "$installed_version" = "$newer" ] || fail "apt upgrade left nolvar at $installed_version, not $newer"
 say "passed: refused an altered index, another key and a changed package; installed from the repository with its" \
-    "recommends, shown in its faces with its entry's class (screenshot in" \
-    "$shots/debian-$release-package-window.png); upgraded to $newer"
+    "recommends, shown in its faces with its entry's class and labels, asking logind for its power-off (screenshot" \
+    "in $shot); upgraded to $newer"

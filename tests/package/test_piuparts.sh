@@ -1,28 +1,31 @@
 #!/usr/bin/env bash
-# piuparts installs the package into a clean root of the release named (the cached debootstrap root), removes and
-# purges it, and fails on any file it leaves behind, on a failing maintainer script or on a broken dependency.
-#   test_piuparts.sh RELEASE DEB WORK_FOLDER
+# piuparts installs the package into a clean root of the release and architecture named (the cached debootstrap root;
+# another architecture than this machine's runs under qemu-user's emulation), removes and purges it, and fails on any
+# file it leaves behind, on a failing maintainer script or on a broken dependency.
+#   test_piuparts.sh RELEASE ARCHITECTURE DEB WORK_FOLDER
 set -euo pipefail
-source "$(dirname "$0")/root.sh"
+source "$(dirname "$0")/../../scripts/root.sh"
 
-[ $# -eq 3 ] || {
-    echo "usage: $0 RELEASE DEB WORK_FOLDER" >&2
+[ $# -eq 4 ] || {
+    echo "usage: $0 RELEASE ARCHITECTURE DEB WORK_FOLDER" >&2
     exit 2
 }
 enter_own_namespace "$@"
 release=$1
-deb=$(realpath "$2")
-work=$(realpath -m "$3")
-test_name="piuparts ($release)"
+architecture=$2
+deb=$(realpath "$3")
+work=$(realpath -m "$4")
+test_name="piuparts ($release, $architecture)"
 rm -rf --one-file-system "$work"
 mkdir -p "$work"
 
-tarball=$("$package_tests/debian_root.sh" "$release") || fail "no clean Debian $release root"
-say "installing, removing and purging $(basename "$deb") in a clean Debian $release root"
+tarball=$("$nolvar_scripts/debian-root.sh" "$release" "$architecture") || fail "no clean Debian $release root"
+say "installing, removing and purging $(basename "$deb") in a clean Debian $release root for $architecture"
 # piuparts makes its roots below --tmpdir and removes them itself, after unmounting what it mounted there. Debian 12's
 # piuparts does not yet know the scratch folder that Debian 13's debconf leaves when a dependency asks questions.
-piuparts --basetgz="$tarball" --distribution="$release" --mirror="$(debian_mirror) main" --tmpdir="$work" \
-    --log-file="$work/piuparts.log" --no-eatmydata --ignore=/var/cache/debconf/tmp.ci/ "$deb" >/dev/null 2>&1 || {
+piuparts --basetgz="$tarball" --distribution="$release" --arch="$architecture" --mirror="$(debian_mirror) main" \
+    --tmpdir="$work" --log-file="$work/piuparts.log" --no-eatmydata --ignore=/var/cache/debconf/tmp.ci/ "$deb" \
+    >/dev/null 2>&1 || {
     grep -E 'FAIL|ERROR' "$work/piuparts.log" | head -n 40 >&2
     tail -n 40 "$work/piuparts.log" >&2
     fail "piuparts failed; its log is $work/piuparts.log"

@@ -3,21 +3,23 @@
 # varied in every way Debian's reproducible-builds effort varies it (build path, time, time zone, locale, user and
 # group, umask, host and domain name, file order, kernel, CPU count, home, environment, PATH, ASLR), and the two
 # must be byte for byte the same; diffoscope says what differs where they are not. It runs in a clean Debian 12 root
-# of its own, where the second user it needs can be made: the build is `./package deb` in the project's tree as the
-# source package holds it.
-#   test_reprotest.sh RELEASE DSC WORK_FOLDER
+# of its own, where the second user it needs can be made: the build is `./package --arch ARCHITECTURE deb` in the
+# project's tree as the source package holds it. Another architecture than this machine's is cross-built there, with
+# its build dependencies installed in that root through multiarch.
+#   test_reprotest.sh RELEASE ARCHITECTURE DSC WORK_FOLDER
 set -euo pipefail
-source "$(dirname "$0")/root.sh"
+source "$(dirname "$0")/../../scripts/root.sh"
 
-[ $# -eq 3 ] || {
-    echo "usage: $0 RELEASE DSC WORK_FOLDER" >&2
+[ $# -eq 4 ] || {
+    echo "usage: $0 RELEASE ARCHITECTURE DSC WORK_FOLDER" >&2
     exit 2
 }
 enter_own_namespace "$@"
 release=$1
-dsc=$(realpath "$2")
-work=$(realpath -m "$3")
-test_name="reprotest ($release)"
+architecture=$2
+dsc=$(realpath "$3")
+work=$(realpath -m "$4")
+test_name="reprotest ($release, $architecture)"
 rm -rf --one-file-system "$work"
 mkdir -p "$work"
 
@@ -33,6 +35,13 @@ apt_in_root "$work/tools.log" install -y -qq --no-install-recommends dpkg-dev re
 unpack_source_package "$dsc" "$work/unpack.log"
 say "installing what ./package needs"
 apt_in_root "$work/build-dep.log" build-dep -y --no-install-recommends /build/source
+if [ "$architecture" != "$(dpkg --print-architecture)" ]; then
+    in_root dpkg --add-architecture "$architecture"
+    apt_in_root "$work/update-$architecture.log" update -qq
+    apt_in_root "$work/build-dep-$architecture.log" build-dep -y --no-install-recommends \
+        --host-architecture "$architecture" /build/source
+    apt_in_root "$work/cross.log" install -y -qq --no-install-recommends "crossbuild-essential-$architecture"
+fi
 # The rest of what ./package installs for itself, installed now: the varied build runs as a user who cannot.
 # shellcheck disable=SC2016
 packages=$(in_root bash -c 'source /build/source/scripts/setup.sh && echo "${build_packages[*]}"')
@@ -42,11 +51,11 @@ apt_in_root "$work/package-tools.log" install -y -qq --no-install-recommends $pa
 # The second user and group of the varied build.
 in_root useradd --create-home --user-group builder
 
-say "building twice with every variation (./package deb)"
+say "building twice with every variation (./package --arch $architecture deb)"
 # The second user runs its build through sudo, so the host name is varied through sudo too.
 variations=user_group.available+=builder:builder,domain_host.use_sudo=1
 if ! in_root sh -c "cd /build && reprotest --vary=$variations --store-dir=/build/artifacts \
-    -c './package deb' source 'build/packages/*' -- null" >"$work/reprotest.log" 2>&1; then
+    -c './package --arch $architecture deb' source 'build/packages/*' -- null" >"$work/reprotest.log" 2>&1; then
     grep -v '^\[[0-9]*/[0-9]*\]' "$work/reprotest.log" | tail -n 80 >&2
     fail "the two builds differ, or one failed; the whole log is $work/reprotest.log"
 fi
@@ -55,5 +64,6 @@ skipped=$(grep -E 'IGNORING|requires these program|is ineffective' "$work/reprot
 [ -z "$skipped" ] || fail "reprotest left variations out: $skipped"
 grep -q 'No differences in ./build/packages/\*' "$work/reprotest.log" || fail "reprotest compared nothing"
 same=$(sed -nE 's|^[0-9a-f]{64}  \./build/packages/||p' "$work/reprotest.log")
-grep -q '_amd64\.deb$' <<<"$same" && grep -q '\.dsc$' <<<"$same" || fail "reprotest did not compare the packages: $same"
+grep -q "_$architecture\.deb\$" <<<"$same" && grep -q '\.dsc$' <<<"$same" ||
+    fail "reprotest did not compare the packages: $same"
 say "passed: the same in both builds: $(tr '\n' ' ' <<<"$same")"

@@ -57,7 +57,12 @@ for file in *; do
     grep -q "  $file\$" SHA256SUMS
     check $? "SHA256SUMS does not list $file"
 done
-for wanted in "nolvar_$version-1_amd64.deb" "nolvar_$version-1.dsc" "nolvar_$version.orig.tar.xz" \
+read -ra architectures <<<"$(project_setting DEB_ARCHITECTURES)"
+debs=()
+for architecture in "${architectures[@]}"; do
+    debs+=("nolvar_$version-1_$architecture.deb")
+done
+for wanted in "${debs[@]}" "nolvar_$version-1.dsc" "nolvar_$version.orig.tar.xz" \
     "Nolvar-$version-x64.msi" "Nolvar-$version-windows-x64.zip"; do
     grep -q "  $wanted\$" SHA256SUMS
     check $? "the release has no $wanted"
@@ -98,9 +103,14 @@ repo=apt
 suite=$(project_setting REPOSITORY_SUITE)
 gpgv --keyring "$key" --output "$work/Release" "$repo/dists/$suite/InRelease" >"$work/gpgv-repo.log" 2>&1
 check $? "the repository's InRelease does not verify with the release key: $(cat "$work/gpgv-repo.log")"
-pooled=$(find "$repo/pool" -name "nolvar_$version-1_amd64.deb")
-cmp -s "$pooled" "nolvar_$version-1_amd64.deb"
-check $? "the repository holds another nolvar_$version-1_amd64.deb than the release"
+for deb in "${debs[@]}"; do
+    pooled=$(find "$repo/pool" -name "$deb")
+    cmp -s "$pooled" "$deb"
+    check $? "the repository holds another $deb than the release"
+done
+grep -qx "Architectures: ${architectures[*]} source" "$work/Release" &&
+    grep -qx "Architectures: ${architectures[*]}" "$repo/nolvar.sources"
+check $? "the repository and nolvar.sources do not both serve ${architectures[*]}"
 cmp -s "$repo/$release_key_file" "$key"
 check $? "the repository's key is not the release's"
 for line in "URIs: http://127.0.0.1/nolvar/apt" "Suites: $suite" "Signed-By: /etc/apt/keyrings/$release_key_file"; do

@@ -6,7 +6,7 @@
 # build and its source are kept in WORK_FOLDER/built for the end-to-end tests on that release.
 #   test_source_build.sh RELEASE DSC WORK_FOLDER
 set -euo pipefail
-source "$(dirname "$0")/root.sh"
+source "$(dirname "$0")/../../scripts/root.sh"
 
 [ $# -eq 3 ] || {
     echo "usage: $0 RELEASE DSC WORK_FOLDER" >&2

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Cross-builds the Debian package of the source package DSC for ARCHITECTURE as Debian's builders do
+# (dpkg-buildpackage --host-arch, with the architecture's build dependencies installed through multiarch and the
+# build machine's tools, such as Qt's moc, which are Multi-Arch: foreign), in a clean root of this machine's release:
+# nothing of ARCHITECTURE is installed on the machine itself. The root with the build dependencies is made once
+# (keyed by them) and kept in ~/.cache/nolvar; each build runs in an overlay of its own over it. The packages land in
+# OUT. Needs root, for the root's mounts.
+#   scripts/build-deb-cross.sh ARCHITECTURE DSC OUT
+set -euo pipefail
+source "$(dirname "$0")/root.sh"
+
+[ $# -eq 3 ] || {
+    echo "usage: $0 ARCHITECTURE DSC OUT" >&2
+    exit 2
+}
+[ "$(id -u)" -eq 0 ] || {
+    echo "build-deb-cross: building for $1 takes a clean root, which takes root: run it with sudo" >&2
+    exit 1
+}
+enter_own_namespace "$@"
+architecture=$1
+dsc=$(realpath "$2")
+out=$(realpath -m "$3")
+test_name="cross build ($architecture)"
+release=$(. /etc/os-release && echo "$VERSION_CODENAME")
+work="$out/cross-$architecture"
+rm -rf --one-file-system "$work"
+mkdir -p "$work"
+
+# What the build needs, as the source package says it: the root is made anew when that changes.
+build_depends=$(sed -n '/^Build-Depends:/,/^[^ ]/{s/^Build-Depends://;/^[^ ]/d;p}' "$dsc" | tr -s ' \n' ' ')
+install_build_dependencies() {
+    in_root dpkg --add-architecture "$architecture"
+    apt_in_root "$work/update.log" update -qq
+    apt_in_root "$work/cross.log" install -y -qq --no-install-recommends "crossbuild-essential-$architecture" \
+        dpkg-dev debhelper
+    unpack_source_package "$dsc" "$work/unpack.log"
+    apt_in_root "$work/build-dep.log" build-dep -y -qq --no-install-recommends --host-architecture "$architecture" \
+        /build/source
+    rm -rf "$root/build"
+}
+lower=$(prepared_root "$release-cross-$architecture" "$release" "$(dpkg --print-architecture)" "$build_depends" \
+    install_build_dependencies) || exit 1
+
+mkdir -p "$work/upper" "$work/overlay" "$work/root"
+root="$work/root"
+trap 'unmount_root "$root"; umount -l "$root" 2>/dev/null; rm -rf --one-file-system "$work"' EXIT
+mount -t overlay overlay -o "lowerdir=$lower,upperdir=$work/upper,workdir=$work/overlay" "$root"
+mount_root "$root"
+unpack_source_package "$dsc" "$work/unpack.log"
+say "building for $architecture"
+# The release's moment, where ./package gives it, as the native build has it.
+in_root env ${SOURCE_DATE_EPOCH:+SOURCE_DATE_EPOCH="$SOURCE_DATE_EPOCH"} sh -c \
+    "cd /build/source && dpkg-buildpackage --host-arch $architecture -b -us -uc -Pcross,nocheck" ||
+    fail "dpkg-buildpackage --host-arch $architecture failed"
+cp "$root"/build/nolvar*_"$architecture".*deb "$out/"
+say "built $(cd "$root/build" && ls nolvar*_"$architecture".*deb | tr '\n' ' ')"
