@@ -9,15 +9,11 @@
 set -euo pipefail
 source "$(dirname "$0")/root.sh"
 
-[ $# -eq 3 ] || {
-    echo "usage: $0 ARCHITECTURE DSC OUT" >&2
-    exit 2
-}
 [ "$(id -u)" -eq 0 ] || {
-    echo "build-deb-cross: building for $1 takes a clean root, which takes root: run it with sudo" >&2
+    echo "build-deb-cross: building in a clean root takes root, for the root's mounts: run it with sudo" >&2
     exit 1
 }
-enter_own_namespace "$@"
+enter_with_arguments "ARCHITECTURE DSC OUT" "$@"
 architecture=$1
 dsc=$(realpath "$2")
 out=$(realpath -m "$3")

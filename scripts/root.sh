@@ -13,6 +13,25 @@ fail() {
     exit 1
 }
 
+# Says the calling script's usage and stops (status 2) unless its arguments fit USAGE, its arguments' names (those in
+# brackets may be left out; a "..." in brackets takes any number more); then runs it in namespaces of its own.
+#   enter_with_arguments "USAGE" "$@"
+enter_with_arguments() {
+    local usage=$1 word required=0 more=false
+    shift
+    for word in $usage; do
+        case $word in
+        \[*) [[ $word != *...* ]] || more=true ;;
+        *) [[ $word != *...* ]] && required=$((required + 1)) || more=true ;;
+        esac
+    done
+    if [ $# -lt "$required" ] || { ! $more && [ $# -gt "$(wc -w <<<"$usage")" ]; }; then
+        echo "usage: $0 $usage" >&2
+        exit 2
+    fi
+    enter_own_namespace "$@"
+}
+
 # Runs the calling script again in namespaces of its own, with the same arguments.
 enter_own_namespace() {
     if [ -z "${NOLVAR_OWN_NAMESPACE:-}" ]; then

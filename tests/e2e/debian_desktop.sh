@@ -11,11 +11,7 @@
 set -euo pipefail
 source "$(dirname "$0")/../../scripts/root.sh"
 
-[ $# -ge 5 ] || {
-    echo "usage: $0 RELEASE BUILT SCREENSHOT_FOLDER WORK_FOLDER TEST [ARGUMENT...]" >&2
-    exit 2
-}
-enter_own_namespace "$@"
+enter_with_arguments "RELEASE BUILT SCREENSHOT_FOLDER WORK_FOLDER TEST [ARGUMENT...]" "$@"
 release=$1
 built=$(realpath "$2")
 shots=$(realpath -m "$3")

@@ -9,11 +9,7 @@
 set -euo pipefail
 source "$(dirname "$0")/../../scripts/root.sh"
 
-[ $# -ge 3 ] || {
-    echo "usage: $0 RELEASE DEB WORK_FOLDER [unittest arguments]" >&2
-    exit 2
-}
-enter_own_namespace "$@"
+enter_with_arguments "RELEASE DEB WORK_FOLDER [UNITTEST_ARGUMENT...]" "$@"
 release=$1
 deb=$(realpath "$2")
 work=$(realpath -m "$3")

@@ -8,11 +8,7 @@
 set -euo pipefail
 source "$(dirname "$0")/../../scripts/root.sh"
 
-[ $# -eq 2 ] || {
-    echo "usage: $0 ARCHITECTURE WORK_FOLDER" >&2
-    exit 2
-}
-enter_own_namespace "$@"
+enter_with_arguments "ARCHITECTURE WORK_FOLDER" "$@"
 architecture=$1
 work=$(realpath -m "$2")
 source_tree=$(cd "$(dirname "$0")/../.." && pwd)

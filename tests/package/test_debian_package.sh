@@ -15,11 +15,7 @@ source "$(dirname "$0")/../../scripts/root.sh"
 source "$package_tests/../../scripts/setup.sh"
 source "$package_tests/gnupg.sh"
 
-[ $# -eq 6 ] || {
-    echo "usage: $0 RELEASE ARCHITECTURE PACKAGES KEYS SCREENSHOT_FOLDER WORK_FOLDER" >&2
-    exit 2
-}
-enter_own_namespace "$@"
+enter_with_arguments "RELEASE ARCHITECTURE PACKAGES KEYS SCREENSHOT_FOLDER WORK_FOLDER" "$@"
 release=$1
 architecture=$2
 packages=$(realpath "$3")

@@ -6,11 +6,7 @@
 set -euo pipefail
 source "$(dirname "$0")/../../scripts/root.sh"
 
-[ $# -eq 4 ] || {
-    echo "usage: $0 RELEASE ARCHITECTURE DEB WORK_FOLDER" >&2
-    exit 2
-}
-enter_own_namespace "$@"
+enter_with_arguments "RELEASE ARCHITECTURE DEB WORK_FOLDER" "$@"
 release=$1
 architecture=$2
 deb=$(realpath "$3")

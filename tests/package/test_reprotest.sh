@@ -10,11 +10,7 @@
 set -euo pipefail
 source "$(dirname "$0")/../../scripts/root.sh"
 
-[ $# -eq 4 ] || {
-    echo "usage: $0 RELEASE ARCHITECTURE DSC WORK_FOLDER" >&2
-    exit 2
-}
-enter_own_namespace "$@"
+enter_with_arguments "RELEASE ARCHITECTURE DSC WORK_FOLDER" "$@"
 release=$1
 architecture=$2
 dsc=$(realpath "$3")

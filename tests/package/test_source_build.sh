@@ -8,11 +8,7 @@
 set -euo pipefail
 source "$(dirname "$0")/../../scripts/root.sh"
 
-[ $# -eq 3 ] || {
-    echo "usage: $0 RELEASE DSC WORK_FOLDER" >&2
-    exit 2
-}
-enter_own_namespace "$@"
+enter_with_arguments "RELEASE DSC WORK_FOLDER" "$@"
 release=$1
 dsc=$(realpath "$2")
 work=$(realpath -m "$3")
