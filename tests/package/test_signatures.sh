@@ -108,7 +108,8 @@ for deb in "${debs[@]}"; do
     cmp -s "$pooled" "$deb"
     check $? "the repository holds another $deb than the release"
 done
-grep -qx "Architectures: ${architectures[*]} source" "$work/Release" &&
+# The index lists binary architectures only; its sources are served without being listed.
+grep -qx "Architectures: ${architectures[*]}" "$work/Release" &&
     grep -qx "Architectures: ${architectures[*]}" "$repo/nolvar.sources"
 check $? "the repository and nolvar.sources do not both serve ${architectures[*]}"
 cmp -s "$repo/$release_key_file" "$key"
