@@ -10,6 +10,7 @@ set -uo pipefail
 }
 source "$(dirname "$0")/../../scripts/setup.sh"
 source "$(dirname "$0")/gnupg.sh"
+source "$(dirname "$0")/checks.sh"
 ensure_packages gnupg gpgv
 
 work=$(realpath -m "$1")
@@ -24,15 +25,6 @@ homes_before=$(ls -d /tmp/nolvar-gnupg.* 2>/dev/null | sort)
 agents_before=$(pgrep -x gpg-agent | sort)
 rm -rf "$work"
 mkdir -p "$deep"
-
-failures=0
-check() {
-    local rc=$1 message=$2
-    if [ "$rc" -ne 0 ]; then
-        echo "FAILED: $message" >&2
-        failures=$((failures + 1))
-    fi
-}
 
 "$(dirname "$0")/make_keys.sh" "$keys" >"$work/make_keys.log" 2>&1
 check $? "making the keys in a folder of ${#keys} characters failed: $(tail -n 5 "$work/make_keys.log")"

@@ -14,16 +14,9 @@ keys=$(realpath "$2")
 work=$(realpath -m "$3")
 source "$(dirname "$0")/../../scripts/setup.sh"
 source "$(dirname "$0")/gnupg.sh"
+source "$(dirname "$0")/checks.sh"
 ensure_packages gpgv osslsigncode msitools unzip
 
-failures=0
-check() {
-    local rc=$1 message=$2
-    if [ "$rc" -ne 0 ]; then
-        echo "FAILED: $message" >&2
-        failures=$((failures + 1))
-    fi
-}
 # Flips one byte in the middle of FILE.
 tamper() {
     local size
