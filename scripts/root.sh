@@ -91,9 +91,10 @@ mount_root() {
 # What mount_root mounted, and anything mounted below the root since, unmounted, deepest first.
 unmount_root() {
     local target=$1 mount
-    while read -r mount; do
+    # -l, not -r: raw output writes a blank in a path as \x20, which would not match a target in "My Projects".
+    while IFS= read -r mount; do
         umount -l "$mount" 2>/dev/null || true
-    done < <(findmnt -rn -o TARGET | grep -F "$target/" | sort -r)
+    done < <(findmnt -ln -o TARGET | grep -F "$target/" | sort -r)
 }
 
 # Mounts go before anything is removed, and removal never crosses into another file system.
