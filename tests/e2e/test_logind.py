@@ -10,11 +10,15 @@ usage: test_logind.py RELEASE LOWER WORK [unittest arguments]
 import json
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import threading
 import time
 import unittest
+
+import dbus
+import dbus.bus
 
 import desktop as d
 
@@ -25,6 +29,8 @@ CGROUPS = '/sys/fs/cgroup'
 IN_ROOT_PATH = 'PATH=/usr/sbin:/usr/bin:/sbin:/bin'
 SHARE = '/nolvar-test'  # the folder the root shares with this side
 NOTICE_TEXT = 'you have to shutdown'
+MACHINE_BUS = 'unix:path=/run/dbus/system_bus_socket'  # this machine's system bus, where it has one
+live_machines = set()
 
 
 class Machine:
@@ -34,8 +40,10 @@ class Machine:
     def __init__(self, name):
         self.name = name
         self.folder = os.path.join(WORK, name)
-        shutil.rmtree(self.folder, ignore_errors=True)
         self.root = os.path.join(self.folder, 'root')
+        self.nolvar_pid = self.pid1 = self.ended_at = self.log = self.process = None
+        live_machines.add(self)  # from here on, closed whatever happens
+        shutil.rmtree(self.folder, ignore_errors=True)
         self.share = os.path.join(self.folder, 'share')
         for sub in ('upper', 'overlay', 'root', 'share'):
             os.makedirs(os.path.join(self.folder, sub))
@@ -44,9 +52,6 @@ class Machine:
             os.path.join(self.folder, 'overlay')), self.root], check=True)
         self.user = self._user()
         os.chown(self.share, self.user, self.user)
-        self.ended_at = None
-        self.process = None
-        self.pid1 = None
         self._boot()
 
     def _user(self):
@@ -56,8 +61,8 @@ class Machine:
     def _cgroups(self):
         '''A cgroup of the boot's own in each hierarchy systemd writes to (name=systemd and the unified one).'''
         if os.path.exists(os.path.join(CGROUPS, 'cgroup.controllers')):  # one cgroup2 tree
-            return [os.path.join(CGROUPS, 'nolvar-' + self.name)]
-        return [os.path.join(CGROUPS, h, 'nolvar-' + self.name) for h in ('unified', 'systemd')
+            return [os.path.join(CGROUPS, cgroup_prefix() + self.name)]
+        return [os.path.join(CGROUPS, h, cgroup_prefix() + self.name) for h in ('unified', 'systemd')
                 if os.path.isdir(os.path.join(CGROUPS, h))]
 
     def _boot(self):
@@ -132,7 +137,8 @@ class Machine:
         self.run('systemd-run', '--unit=nolvar-session', '--uid=tester', *properties, '/e2e/logind_session.sh',
                  SHARE)
         try:
-            return self.step('window')['pid']
+            self.nolvar_pid = self.step('window')['pid']
+            return self.nolvar_pid
         except AssertionError as failure:
             raise AssertionError('%s; Nolvar wrote: %s' % (failure, self.nolvar_output())) from None
 
@@ -183,12 +189,14 @@ class Machine:
                                '--no-pager'], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True).stdout
 
     def close(self):
+        live_machines.discard(self)
         if self.running() and self.pid1:
             # Its init gone, the kernel ends every process of the root's PID namespace.
             os.kill(self.pid1, 9)
         if self.process:
             self.process.wait()
-        self.log.close()
+        if self.log:
+            self.log.close()
         subprocess.run(['umount', '-R', self.root], stderr=subprocess.DEVNULL)
         for group in reversed(self._cgroups()):
             for folder, _subfolders, _files in sorted(os.walk(group), key=lambda w: -len(w[0])):
@@ -198,11 +206,44 @@ class Machine:
                     pass
 
 
+def machine_logind():
+    '''What this machine's own logind holds scheduled, or None where it has no system bus or no logind.'''
+    try:
+        bus = dbus.bus.BusConnection(MACHINE_BUS)
+        held = bus.get_object('org.freedesktop.login1', '/org/freedesktop/login1').Get(
+            'org.freedesktop.login1.Manager', 'ScheduledShutdown', dbus_interface='org.freedesktop.DBus.Properties')
+        bus.close()
+        return (str(held[0]), int(held[1]))
+    except dbus.exceptions.DBusException:
+        return None
+
+
+def cgroup_prefix():
+    return 'nolvar-%s-' % RELEASE
+
+
+def remove_stale_cgroups():
+    '''Empty cgroups of this release's boots left by a run that was killed (SIGKILL leaves no time to remove
+    them); a cgroup with a process in it stays.'''
+    for hierarchy in (CGROUPS, os.path.join(CGROUPS, 'unified'), os.path.join(CGROUPS, 'systemd')):
+        if not os.path.isdir(hierarchy):
+            continue
+        for entry in os.listdir(hierarchy):
+            if entry.startswith(cgroup_prefix()):
+                for folder, _subfolders, _files in sorted(os.walk(os.path.join(hierarchy, entry)),
+                                                          key=lambda w: -len(w[0])):
+                    try:
+                        os.rmdir(folder)
+                    except OSError:
+                        pass
+
+
 class LogindTest(d.ReleaseTestCase):
     boots = 0
 
     def setUp(self):
         LogindTest.boots += 1
+        self.machine_held = machine_logind()
         self.machine = Machine('boot%d' % LogindTest.boots)
 
     def tearDown(self):
@@ -228,11 +269,24 @@ class LogindTest(d.ReleaseTestCase):
                          '\n'.join(journal.splitlines()[-8:]))
         return ended
 
+    def assert_apart_from_the_machine(self):
+        '''Nolvar runs on the root's network and /run (so the root's system bus and logind), and this machine's own
+        logind, where it has one, holds nothing.'''
+        pid = self.machine.nolvar_pid
+        theirs = self.machine.run('readlink', '/proc/%d/ns/net' % pid).stdout.strip()
+        self.assertNotEqual(theirs, os.readlink('/proc/self/ns/net'), 'Nolvar is on this machine\'s network')
+        theirs = int(self.machine.run('stat', '-L', '-c', '%d', '/proc/%d/root/run' % pid).stdout.strip())
+        self.assertNotEqual(theirs, os.stat('/run').st_dev, 'Nolvar sees this machine\'s /run')
+        environment = self.machine.run('cat', '/proc/%d/environ' % pid).stdout
+        self.assertNotIn('DBUS_SYSTEM_BUS_ADDRESS', environment, 'Nolvar was given another system bus')
+        self.assertEqual(machine_logind(), self.machine_held, 'this machine\'s own logind was asked')
+
     def power_off_now(self):
         '''Presses "&Power off PC Now"; the notice and logind's moment (epoch seconds) it shows.'''
         pressed = self.machine.step('press', 'alt+p')['at']
         notice = self.machine.step('notice')
         held = self.machine.logind()
+        self.assert_apart_from_the_machine()
         self.assertEqual(held['kind'], 'poweroff')
         self.assertTrue(held['file'], 'logind keeps no schedule file')
         moment = held['usec'] / 1e6
@@ -353,4 +407,13 @@ if __name__ == '__main__':
     if len(sys.argv) < 4:
         sys.exit(__doc__)
     RELEASE, LOWER, WORK = sys.argv[1], sys.argv[2], sys.argv[3]
-    unittest.main(argv=[sys.argv[0]] + sys.argv[4:], verbosity=2)
+    # Interrupted (Ctrl+C, or a SIGTERM), the boots still running are ended and their cgroups removed all the same.
+    signal.signal(signal.SIGTERM, signal.default_int_handler)
+    remove_stale_cgroups()
+    try:
+        program = unittest.main(argv=[sys.argv[0]] + sys.argv[4:], verbosity=2, exit=False)
+    finally:
+        for machine in list(live_machines):
+            machine.close()
+        remove_stale_cgroups()
+    sys.exit(not program.result.wasSuccessful())
