@@ -59,11 +59,7 @@ class Machine:
             return next(int(line.split(':')[2]) for line in f if line.startswith('tester:'))
 
     def _cgroups(self):
-        '''A cgroup of the boot's own in each hierarchy systemd writes to (name=systemd and the unified one).'''
-        if os.path.exists(os.path.join(CGROUPS, 'cgroup.controllers')):  # one cgroup2 tree
-            return [os.path.join(CGROUPS, cgroup_prefix() + self.name)]
-        return [os.path.join(CGROUPS, h, cgroup_prefix() + self.name) for h in ('unified', 'systemd')
-                if os.path.isdir(os.path.join(CGROUPS, h))]
+        return [os.path.join(hierarchy, cgroup_prefix() + self.name) for hierarchy in cgroup_hierarchies()]
 
     def _boot(self):
         for group in self._cgroups():
@@ -198,12 +194,8 @@ class Machine:
         if self.log:
             self.log.close()
         subprocess.run(['umount', '-R', self.root], stderr=subprocess.DEVNULL)
-        for group in reversed(self._cgroups()):
-            for folder, _subfolders, _files in sorted(os.walk(group), key=lambda w: -len(w[0])):
-                try:
-                    os.rmdir(folder)
-                except OSError:
-                    pass
+        for group in self._cgroups():
+            remove_cgroup(group)
 
 
 def machine_logind():
@@ -222,20 +214,29 @@ def cgroup_prefix():
     return 'nolvar-%s-' % RELEASE
 
 
+def cgroup_hierarchies():
+    '''The hierarchies systemd writes to, where a boot gets a cgroup of its own: the one cgroup2 tree, or the
+    unified and name=systemd ones of a hybrid machine.'''
+    if os.path.exists(os.path.join(CGROUPS, 'cgroup.controllers')):
+        return [CGROUPS]
+    return [os.path.join(CGROUPS, h) for h in ('unified', 'systemd') if os.path.isdir(os.path.join(CGROUPS, h))]
+
+
+def remove_cgroup(group):
+    '''GROUP and the cgroups below it, deepest first; one with a process in it stays.'''
+    for folder, _subfolders, _files in sorted(os.walk(group), key=lambda w: -len(w[0])):
+        try:
+            os.rmdir(folder)
+        except OSError:
+            pass
+
+
 def remove_stale_cgroups():
-    '''Empty cgroups of this release's boots left by a run that was killed (SIGKILL leaves no time to remove
-    them); a cgroup with a process in it stays.'''
-    for hierarchy in (CGROUPS, os.path.join(CGROUPS, 'unified'), os.path.join(CGROUPS, 'systemd')):
-        if not os.path.isdir(hierarchy):
-            continue
+    '''Cgroups of this release's boots left by a run that was killed (SIGKILL leaves no time to remove them).'''
+    for hierarchy in cgroup_hierarchies():
         for entry in os.listdir(hierarchy):
             if entry.startswith(cgroup_prefix()):
-                for folder, _subfolders, _files in sorted(os.walk(os.path.join(hierarchy, entry)),
-                                                          key=lambda w: -len(w[0])):
-                    try:
-                        os.rmdir(folder)
-                    except OSError:
-                        pass
+                remove_cgroup(os.path.join(hierarchy, entry))
 
 
 class LogindTest(d.ReleaseTestCase):
@@ -271,7 +272,7 @@ class LogindTest(d.ReleaseTestCase):
 
     def assert_apart_from_the_machine(self):
         '''Nolvar runs on the root's network and /run (so the root's system bus and logind), and this machine's own
-        logind, where it has one, holds nothing.'''
+        logind, where it has one, holds what it held before the case.'''
         pid = self.machine.nolvar_pid
         theirs = self.machine.run('readlink', '/proc/%d/ns/net' % pid).stdout.strip()
         self.assertNotEqual(theirs, os.readlink('/proc/self/ns/net'), 'Nolvar is on this machine\'s network')
