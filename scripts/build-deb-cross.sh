@@ -24,30 +24,22 @@ rm -rf --one-file-system "$work"
 mkdir -p "$work"
 
 # What the build needs, as the source package says it: the root is made anew when that changes.
-build_depends=$(sed -n '/^Build-Depends:/,/^[^ ]/{s/^Build-Depends://;/^[^ ]/d;p}' "$dsc" | tr -s ' \n' ' ')
 install_build_dependencies() {
-    in_root dpkg --add-architecture "$architecture"
-    apt_in_root "$work/update.log" update -qq
-    apt_in_root "$work/cross.log" install -y -qq --no-install-recommends "crossbuild-essential-$architecture" \
-        dpkg-dev debhelper
     unpack_source_package "$dsc" "$work/unpack.log"
-    apt_in_root "$work/build-dep.log" build-dep -y -qq --no-install-recommends --host-architecture "$architecture" \
-        /build/source
+    install_cross_build_depends "$architecture" /build/source "$work"
     rm -rf "$root/build"
 }
-lower=$(prepared_root "$release-cross-$architecture" "$release" "$(dpkg --print-architecture)" "$build_depends" \
-    install_build_dependencies) || exit 1
+lower=$(prepared_root "$release-cross-$architecture" "$release" "$(dpkg --print-architecture)" \
+    "$(build_depends "$dsc")" install_build_dependencies) || exit 1
 
-mkdir -p "$work/upper" "$work/overlay" "$work/root"
-root="$work/root"
-trap 'unmount_root "$root"; umount -l "$root" 2>/dev/null; rm -rf --one-file-system "$work"' EXIT
-mount -t overlay overlay -o "lowerdir=$lower,upperdir=$work/upper,workdir=$work/overlay" "$root"
-mount_root "$root"
+open_overlay "$lower" "$work"
 unpack_source_package "$dsc" "$work/unpack.log"
 say "building for $architecture"
 # The release's moment, where ./package gives it, as the native build has it.
 in_root env ${SOURCE_DATE_EPOCH:+SOURCE_DATE_EPOCH="$SOURCE_DATE_EPOCH"} sh -c \
     "cd /build/source && dpkg-buildpackage --host-arch $architecture -b -us -uc -Pcross,nocheck" ||
-    fail "dpkg-buildpackage --host-arch $architecture failed"
+    fail "dpkg-buildpackage --host-arch $architecture failed; the logs are in $work"
 cp "$root"/build/nolvar*_"$architecture".*deb "$out/"
 say "built $(cd "$root/build" && ls nolvar*_"$architecture".*deb | tr '\n' ' ')"
+close_overlay
+rm -rf --one-file-system "$work"

@@ -1,11 +1,14 @@
-# Clean Debian roots to build packages and run checks in: unpacked from the cached tarball that debian-root.sh makes,
-# or prepared once with more packages and kept (prepared_root). Sourced by ./package, which cross-builds in one, and
-# by the package and end-to-end tests, each of which runs in a mount and process namespace of its own
+# Clean Debian roots to build packages and run checks in, made one way: debian-root.sh makes a release's minimal root
+# once, kept unpacked in ~/.cache/nolvar (kept_root); a root with more packages is a layer prepared once over it and
+# kept too (prepared_root); and every use sees such a stack through an overlay of its own (open_root, open_overlay),
+# so it starts clean and leaves the kept layers as they were. Sourced by ./package, which cross-builds in one, and by
+# the package and end-to-end tests, each of which runs in a mount and process namespace of its own
 # (enter_own_namespace), so that every mount and every process it started goes when it ends, however it ends; the
-# machine's own /dev, /usr and services are never reached.
+# machine's own /dev, /usr and services are never reached. Run as a command, it mounts and unmounts overlays for
+# callers in other languages (the end of this file).
 
 nolvar_scripts=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-package_tests=$(cd "$nolvar_scripts/../tests/package" && pwd)
+nolvar_root=$(cd "$nolvar_scripts/.." && pwd)
 
 say() { echo "${test_name:-package test}: $*"; }
 fail() {
@@ -32,8 +35,13 @@ enter_with_arguments() {
     enter_own_namespace "$@"
 }
 
-# Runs the calling script again in namespaces of its own, with the same arguments.
+# Runs the calling script again in namespaces of its own, with the same arguments. Without root there are none: the
+# script stops with the status 77, which CTest reports as skipped.
 enter_own_namespace() {
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "${test_name:-$(basename "$0")} skipped: it needs root, for the mounts of its root and namespaces" >&2
+        exit 77
+    fi
     if [ -z "${NOLVAR_OWN_NAMESPACE:-}" ]; then
         export NOLVAR_OWN_NAMESPACE=1
         exec unshare --mount --propagation private --pid --fork --kill-child --mount-proc "$0" "$@"
@@ -51,18 +59,37 @@ debian_mirror() {
     echo "$mirror"
 }
 
-# Unpacks a fresh root of RELEASE (for ARCHITECTURE, this machine's by default) into ROOT, with the kernel's file
-# systems a package install needs and a /dev of its own; sets `root` and a trap that unmounts, then removes it.
-#   open_root RELEASE ROOT [ARCHITECTURE]
+# A fresh root of RELEASE (for ARCHITECTURE, this machine's by default) at WORK/root: an overlay over the kept clean
+# root, its writes in WORK/upper, with the kernel's file systems a package install needs and a /dev of its own. Sets
+# `root` and the trap that takes it down again (open_overlay).
+#   open_root RELEASE WORK [ARCHITECTURE]
 open_root() {
-    local release=$1 tarball
-    root=$2
-    tarball=$("$nolvar_scripts/debian-root.sh" "$release" ${3:+"$3"}) || fail "no clean Debian $release root"
-    trap close_root EXIT
-    close_root
-    mkdir -p "$root"
-    tar -C "$root" -xzf "$tarball"
-    mount_root "$root"
+    local lower
+    lower=$(kept_root "$1" ${3:+"$3"}) || exit 1
+    open_overlay "$lower" "$2"
+}
+
+# The clean root of RELEASE for ARCHITECTURE, unpacked once from debian-root.sh's tarball and kept beside it; only
+# ever a lower layer, never written to. Named for the tarball it came from, so a new tarball makes a new one.
+#   kept_root RELEASE [ARCHITECTURE]
+kept_root() {
+    local k_tarball k_folder k_old
+    k_tarball=$("$nolvar_scripts/debian-root.sh" "$1" ${2:+"$2"}) || fail "no clean Debian $1 root"
+    k_folder="${k_tarball%.tgz}-$(stat -c '%s %Y' "$k_tarball" | sha256sum | cut -c1-12)"
+    exec 7>"${k_tarball%.tgz}.lock"
+    flock 7
+    if [ ! -f "$k_folder.complete" ]; then
+        for k_old in "${k_tarball%.tgz}-"????????????{,.staging}; do
+            [ ! -d "$k_old" ] || rm -rf --one-file-system "$k_old"
+        done
+        rm -f "${k_tarball%.tgz}-"????????????.complete
+        mkdir -p "$k_folder.staging"
+        tar -C "$k_folder.staging" -xzf "$k_tarball"
+        mv "$k_folder.staging" "$k_folder"
+        touch "$k_folder.complete"
+    fi
+    flock -u 7
+    echo "$k_folder"
 }
 
 # What a root needs to install packages and run programs in it: no service may start, the machine's resolver,
@@ -97,11 +124,41 @@ unmount_root() {
     done < <(findmnt -ln -o TARGET | grep -F "$target/" | sort -r)
 }
 
-# Mounts go before anything is removed, and removal never crosses into another file system.
-close_root() {
-    [ -n "${root:-}" ] || return 0
+# A fresh overlay at WORK/root over the kept root LOWER (several, uppermost first, joined by ":"), with the kernel's
+# file systems mount_root gives it; what is written in it goes to UPPER (WORK/upper by default). Sets `root` and
+# the trap that closes it: on failure and on interruption too, the overlay and what is mounted in it go, and so do
+# WORK/upper and the overlay's scratch folder; an UPPER given stays, to be a lower layer later.
+#   open_overlay LOWER WORK [UPPER]
+open_overlay() {
+    overlay_work=$2
+    overlay_upper=${3:-$2/upper}
+    overlay_keep_upper=false
+    [ -z "${3:-}" ] || overlay_keep_upper=true
+    root="$overlay_work/root"
+    trap close_overlay EXIT
+    trap 'exit 130' INT
+    trap 'exit 143' TERM
+    # What a run that was killed left.
+    rm -rf --one-file-system "$overlay_work/overlay"
+    $overlay_keep_upper || rm -rf --one-file-system "$overlay_upper"
+    mkdir -p "$overlay_upper" "$overlay_work/overlay" "$root"
+    mount_overlay "$1" "$overlay_upper" "$overlay_work/overlay" "$root"
+    mount_root "$root"
+}
+
+close_overlay() {
+    [ -n "${overlay_work:-}" ] || return 0
     unmount_root "$root"
-    rm -rf --one-file-system "$root"
+    umount -l "$root" 2>/dev/null || true
+    rm -rf --one-file-system "$overlay_work/overlay"
+    $overlay_keep_upper || rm -rf --one-file-system "$overlay_upper"
+    overlay_work=
+}
+
+# The one place an overlay is mounted: LOWER (uppermost first, joined by ":") under UPPER, at TARGET.
+#   mount_overlay LOWER UPPER SCRATCH TARGET
+mount_overlay() {
+    mount -t overlay overlay -o "lowerdir=$1,upperdir=$2,workdir=$3" "$4"
 }
 
 # The source package DSC's files, as dget would fetch them (the .dsc and every file it lists), into the root's /build,
@@ -132,44 +189,86 @@ apt_in_root() {
     }
 }
 
-# A root of RELEASE for ARCHITECTURE prepared once and kept as a folder in ~/.cache/nolvar, named
-# debian-NAME-HASH: the clean root with whatever the function SETUP does in it (run with `root` set to it, mounted,
-# its output on standard error). KEY says everything SETUP depends on (its package lists, say): a new KEY makes a new
-# root and removes the old one. Prints the folder; SETUP failing fails it.
-#   prepared_root NAME RELEASE ARCHITECTURE KEY SETUP
+# The build dependencies that FILE (a .dsc or debian/control) names, without blanks, so that both files give the same:
+# what a root made for building is keyed by.
+build_depends() {
+    sed -n '/^Build-Depends:/,/^[^ ]/{s/^Build-Depends://;/^[^ ]/d;p}' "$1" | tr -d '[:space:]'
+}
+
+# In the root: what cross-building the source in the root's SOURCE folder (one holding debian/control) for
+# ARCHITECTURE needs, as Debian's builders install it: the architecture added to dpkg, its cross compilers, and the
+# source's build dependencies for it through multiarch (the build machine's own tools, such as Qt's moc, are
+# Multi-Arch: foreign). The logs go to LOGS/cross-*.log.
+#   install_cross_build_depends ARCHITECTURE SOURCE LOGS
+install_cross_build_depends() {
+    local architecture=$1 source=$2 logs=$3
+    in_root dpkg --add-architecture "$architecture"
+    apt_in_root "$logs/cross-update.log" update -qq
+    apt_in_root "$logs/cross-tools.log" install -y -qq --no-install-recommends "crossbuild-essential-$architecture" \
+        dpkg-dev debhelper
+    apt_in_root "$logs/cross-build-dep.log" build-dep -y -qq --no-install-recommends \
+        --host-architecture "$architecture" "$source"
+}
+
+# A layer over the clean root of RELEASE for ARCHITECTURE (or over OVER, a stack an earlier prepared_root printed),
+# prepared once and kept in ~/.cache/nolvar as the folder debian-NAME-HASH: what the function SETUP writes in the
+# root (run with `root` set to an overlay of the stack, mounted, its output on standard error). KEY says everything
+# SETUP depends on (its package lists, say): a new KEY, or a new layer below, makes a new layer and removes the old
+# one. Prints the stack to mount, uppermost first, joined by ":"; SETUP failing fails it.
+#   prepared_root NAME RELEASE ARCHITECTURE KEY SETUP [OVER]
 prepared_root() {
     # Named apart from the callers' variables, which SETUP sees.
-    local p_name=$1 p_release=$2 p_architecture=$3 p_key=$4 p_setup=$5
-    local p_cache p_folder p_staging p_tarball p_old
+    local p_name=$1 p_release=$2 p_architecture=$3 p_key=$4 p_setup=$5 p_below=${6:-}
+    local p_cache p_folder p_staging p_old
+    [ -n "$p_below" ] || p_below=$(kept_root "$p_release" "$p_architecture") || exit 1
     p_cache="${XDG_CACHE_HOME:-$HOME/.cache}/nolvar"
-    p_folder="$p_cache/debian-$p_name-$(printf '%s\n' "$p_release" "$p_architecture" "$p_key" | sha256sum | cut -c1-12)"
+    p_folder="$p_cache/debian-$p_name-$(printf '%s\n' "$p_release" "$p_architecture" "$p_key" "$p_below" |
+        sha256sum | cut -c1-12)"
     mkdir -p "$p_cache"
     exec 8>"$p_cache/debian-$p_name.lock"
     flock 8
     if [ ! -f "$p_folder.complete" ]; then
-        p_tarball=$("$nolvar_scripts/debian-root.sh" "$p_release" "$p_architecture") ||
-            fail "no clean Debian $p_release root"
         p_staging="$p_folder.staging"
         # Only this name's: another name may begin with it (NAME-tests).
         for p_old in "$p_cache/debian-$p_name-"????????????{,.staging}; do
-            [ -d "$p_old" ] && rm -rf --one-file-system "$p_old"
+            [ ! -d "$p_old" ] || rm -rf --one-file-system "$p_old"
         done
         rm -f "$p_cache/debian-$p_name-"????????????.complete
         echo "preparing the Debian $p_release root $p_name for $p_architecture (once; a few minutes)" >&2
-        mkdir -p "$p_staging"
-        tar -C "$p_staging" -xzf "$p_tarball"
-        mount_root "$p_staging"
-        root=$p_staging
-        "$p_setup" >&2 || {
-            unmount_root "$p_staging"
+        mkdir -p "$p_staging/upper" "$p_staging/scratch" "$p_staging/root"
+        root=$p_staging/root
+        mount_overlay "$p_below" "$p_staging/upper" "$p_staging/scratch" "$root"
+        mount_root "$root"
+        "$p_setup" >&2 && in_root apt-get clean || {
+            unmount_root "$root"
+            umount -l "$root"
             fail "preparing the root $p_name failed"
         }
-        in_root apt-get clean
-        unmount_root "$p_staging"
+        unmount_root "$root"
+        umount "$root"
         root=
-        mv "$p_staging" "$p_folder"
+        mv "$p_staging/upper" "$p_folder"
+        rm -rf --one-file-system "$p_staging"
         touch "$p_folder.complete"
     fi
     flock -u 8
-    echo "$p_folder"
+    echo "$p_folder:$p_below"
 }
+
+# Run, not sourced: the overlay helpers for callers in other languages (tests/e2e/test_logind.py).
+#   scripts/root.sh mount-overlay LOWER UPPER SCRATCH TARGET
+#   scripts/root.sh unmount TARGET       everything mounted at and below TARGET
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+    set -euo pipefail
+    case "${1:-} $#" in
+    "mount-overlay 5") mount_overlay "$2" "$3" "$4" "$5" ;;
+    "unmount 2")
+        unmount_root "$2"
+        umount -l "$2" 2>/dev/null || true
+        ;;
+    *)
+        echo "usage: $0 mount-overlay LOWER UPPER SCRATCH TARGET | unmount TARGET" >&2
+        exit 2
+        ;;
+    esac
+fi

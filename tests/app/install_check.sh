@@ -4,7 +4,7 @@
 # centres read.
 set -euo pipefail
 build_dir=$1
-source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+nolvar_root=$(cd "$(dirname "$0")/../.." && pwd)
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 
@@ -36,18 +36,18 @@ grep -qx 'Categories=Network;Dialup;' "$desktop" || { echo "desktop entry catego
 grep -qx 'StartupNotify=true' "$desktop" || { echo "desktop entry does not take part in start-up notification"; status=1; }
 # Docks match the window to the entry by its X11 class, which Qt takes from the application's name (the window tests
 # read the class off the real window).
-app_name=$(cmake -P "$source_dir/cmake/Version.cmake" APPLICATION_NAME)
+app_name=$(cmake -P "$nolvar_root/cmake/Version.cmake" APPLICATION_NAME)
 grep -qx "StartupWMClass=$app_name" "$desktop" || { echo "desktop entry's StartupWMClass is not $app_name"; status=1; }
 
 metainfo="$prefix/share/metainfo/org.nolvar.Nolvar.metainfo.xml"
-"$source_dir/packaging/linux/check-metadata.sh" "$prefix" >/dev/null || status=1
-for wanted in "<release version=\"$(cmake -P "$source_dir/cmake/Version.cmake" VERSION)\"" \
-    "<summary>$(cmake -P "$source_dir/cmake/Version.cmake" SUMMARY)</summary>" \
+"$nolvar_root/packaging/linux/check-metadata.sh" "$prefix" >/dev/null || status=1
+for wanted in "<release version=\"$(cmake -P "$nolvar_root/cmake/Version.cmake" VERSION)\"" \
+    "<summary>$(cmake -P "$nolvar_root/cmake/Version.cmake" SUMMARY)</summary>" \
     '<developer id="org.nolvar">' '<control>keyboard</control>' '<control>pointing</control>'; do
     grep -qF "$wanted" "$metainfo" || { echo "the AppStream metadata lacks $wanted"; status=1; }
 done
 # No homepage is named while the project has none.
-if [ -z "$(cmake -P "$source_dir/cmake/Version.cmake" HOMEPAGE)" ] && grep -q 'type="homepage"' "$metainfo"; then
+if [ -z "$(cmake -P "$nolvar_root/cmake/Version.cmake" HOMEPAGE)" ] && grep -q 'type="homepage"' "$metainfo"; then
     echo "the AppStream metadata names a homepage the project does not have"
     status=1
 fi

@@ -37,11 +37,8 @@ rm -rf --one-file-system "$work"
 mkdir -p "$work"
 lower=$(prepared_root "$release-desktop" "$release" "$(dpkg --print-architecture)" "${packages[*]}" install_desktops) ||
     exit 1
-mkdir -p "$work/upper" "$work/overlay" "$work/root" "$shots"
-root="$work/root"
-trap 'unmount_root "$root"; umount -l "$root" 2>/dev/null; rm -rf --one-file-system "$work/upper" "$work/overlay"' EXIT
-mount -t overlay overlay -o "lowerdir=$lower,upperdir=$work/upper,workdir=$work/overlay" "$root"
-mount_root "$root"
+mkdir -p "$shots"
+open_overlay "$lower" "$work"
 # Desktops look for their devices and seats under /sys, read-only here.
 mount -t sysfs -o ro,nosuid,nodev,noexec sysfs "$root/sys"
 mkdir -p "$root/build" "$root/shots"

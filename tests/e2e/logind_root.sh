@@ -30,16 +30,14 @@ install_systemd() {
     apt_in_root "$work/depends.log" satisfy -y -qq --no-install-recommends "$depends"
 }
 rm -rf --one-file-system "$work"
-mkdir -p "$work/installed" "$work/overlay" "$work/root"
+mkdir -p "$work"
 lower=$(prepared_root "$release-logind" "$release" "$(dpkg --print-architecture)" "${packages[*]} $depends" \
     install_systemd) || exit 1
 
 # The package installed with apt, as a user installs it, and the test's user: an administrator (in the sudo group,
 # whom polkit asks for a password where its policy says so), with a password made for this run.
 say "installing $(basename "$deb") with apt in a Debian $release root"
-root="$work/root"
-mount -t overlay overlay -o "lowerdir=$lower,upperdir=$work/installed,workdir=$work/overlay" "$root"
-mount_root "$root"
+open_overlay "$lower" "$work" "$work/installed"
 cp "$deb" "$root/tmp/"
 apt_in_root "$work/install.log" install -y --no-install-recommends "/tmp/$(basename "$deb")"
 rm "$root/tmp/$(basename "$deb")"
@@ -48,8 +46,6 @@ in_root useradd --create-home --groups sudo --shell /bin/bash tester
 printf 'tester:%s\n' "$(cat "$work/password")" | in_root chpasswd
 rm -f "$root/usr/sbin/policy-rc.d"
 mkdir -p "$root/e2e" "$root/e2e-dbus" "$root/nolvar-test"
-unmount_root "$root"
-umount "$root"
-rm -rf --one-file-system "$work/overlay"
+close_overlay
 
 /usr/bin/python3 "$(dirname "$0")/test_logind.py" "$release" "$lower" "$work" "$@"

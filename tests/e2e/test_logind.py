@@ -7,6 +7,7 @@ Each case boots the root afresh; a power-off really ends it.
 usage: test_logind.py RELEASE LOWER WORK [unittest arguments]
 '''
 
+import glob
 import json
 import os
 import shutil
@@ -24,6 +25,10 @@ import desktop as d
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DBUS_DIR = os.path.join(os.path.dirname(HERE), 'dbus')
+ROOT_SH = os.path.join(os.path.dirname(os.path.dirname(HERE)), 'scripts', 'root.sh')
+# The root is of this machine's architecture; its libraries are in that architecture's multiarch folder.
+MULTIARCH = subprocess.run(['dpkg-architecture', '-qDEB_HOST_MULTIARCH'], stdout=subprocess.PIPE, text=True,
+                           check=True).stdout.strip()
 RELEASE = LOWER = WORK = None
 CGROUPS = '/sys/fs/cgroup'
 IN_ROOT_PATH = 'PATH=/usr/sbin:/usr/bin:/sbin:/bin'
@@ -47,9 +52,9 @@ class Machine:
         self.share = os.path.join(self.folder, 'share')
         for sub in ('upper', 'overlay', 'root', 'share'):
             os.makedirs(os.path.join(self.folder, sub))
-        subprocess.run(['mount', '-t', 'overlay', 'overlay', '-o', 'lowerdir=%s:%s,upperdir=%s,workdir=%s' % (
-            os.path.join(WORK, 'installed'), LOWER, os.path.join(self.folder, 'upper'),
-            os.path.join(self.folder, 'overlay')), self.root], check=True)
+        subprocess.run([ROOT_SH, 'mount-overlay', '%s:%s' % (os.path.join(WORK, 'installed'), LOWER),
+                        os.path.join(self.folder, 'upper'), os.path.join(self.folder, 'overlay'), self.root],
+                       check=True)
         self.user = self._user()
         os.chown(self.share, self.user, self.user)
         self._boot()
@@ -69,9 +74,10 @@ class Machine:
             for group in self._cgroups():
                 with open(os.path.join(group, 'cgroup.procs'), 'w') as f:
                     f.write(str(os.getpid()))
-        lib = os.path.join(self.root, 'usr/lib/x86_64-linux-gnu')
+        lib = os.path.join(self.root, 'usr/lib', MULTIARCH)
         # The root's own loader and libraries: its systemd may need a newer C library than this machine's.
-        command = [os.path.join(self.root, 'lib64/ld-linux-x86-64.so.2'), '--library-path',
+        loader = sorted(glob.glob(os.path.join(lib, 'ld-linux*.so.*')))[0]
+        command = [loader, '--library-path',
                    '%s/systemd:%s' % (lib, lib), os.path.join(self.root, 'usr/bin/systemd-nspawn'),
                    '--register=no', '--keep-unit', '--private-network', '--console=passive', '-D', self.root,
                    '-M', 'nolvar-' + self.name, '-b', '--bind-ro=%s:/e2e' % HERE,
@@ -193,7 +199,7 @@ class Machine:
             self.process.wait()
         if self.log:
             self.log.close()
-        subprocess.run(['umount', '-R', self.root], stderr=subprocess.DEVNULL)
+        subprocess.run([ROOT_SH, 'unmount', self.root])
         for group in self._cgroups():
             remove_cgroup(group)
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The tests built for another architecture (arm64) and run under qemu-user's emulation, as CTest runs a cross
 # build's tests (CMAKE_CROSSCOMPILING_EMULATOR, set by cmake/TRIPLET.cmake): the tree is cross-built in a clean root
-# of this machine's release that holds the architecture's libraries through multiarch (made once, keyed by what it
-# holds, and kept in ~/.cache/nolvar), then CTest runs there. What cannot run emulated is in the table below, with
+# of this machine's release that holds the architecture's libraries through multiarch (the root the package's cross
+# build uses, with what the tests run with as a layer of its own over it, both made once, keyed by what they hold,
+# and kept in ~/.cache/nolvar), then CTest runs there. What cannot run emulated is in the table below, with
 # the reason; every other test must pass.
 #   test_emulated.sh ARCHITECTURE WORK_FOLDER
 set -euo pipefail
@@ -11,11 +12,10 @@ source "$(dirname "$0")/../../scripts/root.sh"
 enter_with_arguments "ARCHITECTURE WORK_FOLDER" "$@"
 architecture=$1
 work=$(realpath -m "$2")
-source_tree=$(cd "$(dirname "$0")/../.." && pwd)
 test_name="tests emulated on $architecture"
 release=$(. /etc/os-release && echo "$VERSION_CODENAME")
 triplet=$(dpkg-architecture -a "$architecture" -q DEB_HOST_GNU_TYPE 2>/dev/null)
-toolchain="$source_tree/cmake/$triplet.cmake"
+toolchain="$nolvar_root/cmake/$triplet.cmake"
 [ -f "$toolchain" ] || fail "no toolchain file for $architecture ($toolchain)"
 
 # The tests that cannot run here, and why: names (regular expressions, | between them), "::", the reason.
@@ -31,40 +31,34 @@ not_emulated=(
 
 rm -rf --one-file-system "$work"
 mkdir -p "$work"
-# What the build needs, for the architecture (the source's Build-Depends), and what the tests run with: the emulator,
-# a bus and its mocks, the platform plugins and faces, network namespaces, the metadata checks and the 12-hour
-# locale.
+# What the build needs, for the architecture (the source's Build-Depends), as the package's cross build has it; then
+# what the tests run with: the emulator, a bus and its mocks, the platform plugins and faces, network namespaces, the
+# metadata checks and the 12-hour locale.
 test_packages=(qemu-user-static dbus-daemon python3-dbusmock python3-dbus "qt6-qpa-plugins:$architecture"
     fonts-dejavu-core fonts-wine iproute2 util-linux locales cmake ninja-build desktop-file-utils appstream)
-build_depends=$(sed -n '/^Build-Depends:/,/^[^ ]/{s/^Build-Depends://;/^[^ ]/d;p}' "$source_tree/debian/control" |
-    tr -s ' \n' ' ')
 install_cross_tools() {
-    in_root dpkg --add-architecture "$architecture"
-    apt_in_root "$work/update.log" update -qq
     mkdir -p "$root/build/source/debian"
-    cp "$source_tree/debian/control" "$root/build/source/debian/"
-    apt_in_root "$work/build-dep.log" build-dep -y -qq --no-install-recommends --host-architecture "$architecture" \
-        /build/source
+    cp "$nolvar_root/debian/control" "$root/build/source/debian/"
+    install_cross_build_depends "$architecture" /build/source "$work"
     rm -rf "$root/build"
-    apt_in_root "$work/tools.log" install -y -qq --no-install-recommends "crossbuild-essential-$architecture" \
-        "${test_packages[@]}"
+}
+install_test_tools() {
+    apt_in_root "$work/tools.log" install -y -qq --no-install-recommends "${test_packages[@]}"
     in_root localedef -i en_US -f UTF-8 en_US.UTF-8
 }
+cross=$(prepared_root "$release-cross-$architecture" "$release" "$(dpkg --print-architecture)" \
+    "$(build_depends "$nolvar_root/debian/control")" install_cross_tools) || exit 1
 lower=$(prepared_root "$release-cross-$architecture-tests" "$release" "$(dpkg --print-architecture)" \
-    "$build_depends ${test_packages[*]}" install_cross_tools) || exit 1
+    "${test_packages[*]}" install_test_tools "$cross") || exit 1
 
-mkdir -p "$work/upper" "$work/overlay" "$work/root"
-root="$work/root"
-trap 'unmount_root "$root"; umount -l "$root" 2>/dev/null; rm -rf --one-file-system "$work/upper" "$work/overlay"' EXIT
-mount -t overlay overlay -o "lowerdir=$lower,upperdir=$work/upper,workdir=$work/overlay" "$root"
-mount_root "$root"
+open_overlay "$lower" "$work"
 # The tree where it is on this machine, so that the paths built into the tests hold in the root too.
-mkdir -p "$root$source_tree"
-mount --bind "$source_tree" "$root$source_tree"
-mount -o remount,bind,ro "$root$source_tree"
+mkdir -p "$root$nolvar_root"
+mount --bind "$nolvar_root" "$root$nolvar_root"
+mount -o remount,bind,ro "$root$nolvar_root"
 
 say "cross-building the tree and its tests for $architecture ($triplet)"
-in_root cmake -S "$source_tree" -B /build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNOLVAR_BUILD_BENCH=OFF \
+in_root cmake -S "$nolvar_root" -B /build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNOLVAR_BUILD_BENCH=OFF \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" >"$work/configure.log" 2>&1 || {
     tail -n 30 "$work/configure.log" >&2
     fail "configuring for $architecture failed"

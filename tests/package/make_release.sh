@@ -8,17 +8,21 @@ set -euo pipefail
     echo "usage: $0 BUILD KEYS" >&2
     exit 2
 }
-root=$(cd "$(dirname "$0")/../.." && pwd)
+source "$(dirname "$0")/../../scripts/setup.sh"
+source "$nolvar_root/tests/package/gnupg.sh"
+# Cross-building the other architectures' packages takes a clean root, and so root.
+[ "$(id -u)" -eq 0 ] || {
+    echo "package_release skipped: it needs root, for the clean root its packages are cross-built in" >&2
+    exit 77
+}
 build=$(realpath -m "$1")
 keys=$(realpath -m "$2")
-source "$root/scripts/setup.sh"
-source "$root/tests/package/gnupg.sh"
 ensure_packages gnupg openssl osslsigncode reprepro
 
-"$root/tests/package/make_keys.sh" "$keys"
+"$nolvar_root/tests/package/make_keys.sh" "$keys"
 
 mkdir -p "$keys/tsa"
-/usr/bin/python3 "$root/tests/package/timestamp_authority.py" "$keys/tsa" "$keys/tsa.pem" "$keys/tsa.key" \
+/usr/bin/python3 "$nolvar_root/tests/package/timestamp_authority.py" "$keys/tsa" "$keys/tsa.pem" "$keys/tsa.key" \
     "$keys/tsa/address" 2>"$keys/tsa/server.log" &
 authority=$!
 trap 'kill $authority 2>/dev/null' EXIT
@@ -35,4 +39,4 @@ done
 NOLVAR_TIMESTAMP_URL=$(cat "$keys/tsa/address") NOLVAR_SIGNING_KEY=$(cat "$keys/release.fpr") \
     NOLVAR_AUTHENTICODE_CERT="$keys/authenticode.pem" NOLVAR_AUTHENTICODE_KEY="$keys/authenticode.key" \
     NOLVAR_AUTHENTICODE_PASSWORD_FILE="$keys/authenticode.pass" NOLVAR_REPOSITORY_URL=http://127.0.0.1/nolvar/apt \
-    with_gnupg_home "$keys/release.key" "$root/package" --build "$build"
+    with_gnupg_home "$keys/release.key" "$nolvar_root/package" --build "$build"

@@ -8,28 +8,30 @@
 # repository when its InRelease is altered or signed by another key, and a package whose bytes differ from the index,
 # installing nothing; after it, a newer build published into the same repository must come with apt upgrade.
 # Installing, purging and what stays behind are piuparts' part (test_piuparts.sh).
-#   test_debian_package.sh RELEASE ARCHITECTURE PACKAGES KEYS SCREENSHOT_FOLDER WORK_FOLDER
-# PACKAGES holds the release (./package), KEYS its throwaway keys (make_keys.sh).
+#   test_debian_package.sh RELEASE ARCHITECTURE DSC DEB KEYS SCREENSHOT_FOLDER WORK_FOLDER
+# DSC and DEB are the release's source package and its Debian package for ARCHITECTURE (./package), KEYS its
+# throwaway keys (make_keys.sh).
 set -euo pipefail
 source "$(dirname "$0")/../../scripts/root.sh"
-source "$package_tests/../../scripts/setup.sh"
-source "$package_tests/gnupg.sh"
+source "$nolvar_root/scripts/setup.sh"
+source "$nolvar_root/tests/package/gnupg.sh"
 
-enter_with_arguments "RELEASE ARCHITECTURE PACKAGES KEYS SCREENSHOT_FOLDER WORK_FOLDER" "$@"
+enter_with_arguments "RELEASE ARCHITECTURE DSC DEB KEYS SCREENSHOT_FOLDER WORK_FOLDER" "$@"
 release=$1
 architecture=$2
-packages=$(realpath "$3")
-keys=$(realpath "$4")
-shots=$(realpath -m "$5")
-work=$(realpath -m "$6")
 test_name="package test ($release, $architecture)"
-version=$(project_setting VERSION)
-deb="$packages/nolvar_$version-1_$architecture.deb"
+dsc=$(realpath "$3")
+deb=$(realpath "$4") || fail "the release has no $(basename "$4")"
 [ -f "$deb" ] || fail "the release has no $(basename "$deb")"
+keys=$(realpath "$5")
+shots=$(realpath -m "$6")
+work=$(realpath -m "$7")
+# The upstream version, without the Debian revision.
+version=$(dpkg-deb -f "$deb" Version | sed 's/-[^-]*$//')
 rm -rf --one-file-system "$work"
 mkdir -p "$shots" "$work/www"
 
-open_root "$release" "$work/root" "$architecture"
+open_root "$release" "$work" "$architecture"
 
 # The repository, served on a port of the loopback that the root shares with this namespace.
 python3 -u -m http.server --bind 127.0.0.1 --directory "$work/www" 0 >"$work/http.log" 2>&1 &
@@ -44,7 +46,7 @@ url="http://127.0.0.1:$port/apt"
 publish() {
     local key=$1
     shift
-    with_gnupg_home "$keys/$key.key" "$package_tests/../../packaging/linux/build-apt-repo.sh" "$work/www/apt" \
+    with_gnupg_home "$keys/$key.key" "$nolvar_root/packaging/linux/build-apt-repo.sh" "$work/www/apt" \
         "$(cat "$keys/$key.fpr")" "$url" "$@" >/dev/null || fail "publishing the repository failed"
 }
 nolvar_installed() {
@@ -62,7 +64,7 @@ say "a clean Debian $release root for $architecture, the repository at $url"
 apt_in_root "$work/update.log" update -qq
 
 # The repository added as a user adds it: its key and its sources file, as published.
-publish release "$packages/nolvar_$version-1.dsc" "$deb"
+publish release "$dsc" "$deb"
 mkdir -p "$root/etc/apt/keyrings"
 cp "$work/www/apt/$release_key_file" "$root/etc/apt/keyrings/"
 cp "$work/www/apt/nolvar.sources" "$root/etc/apt/sources.list.d/"
@@ -75,14 +77,14 @@ sed -i 's/^Label: Nolvar$/Label: Nolvaz/' "$work/www/apt/dists/stable/InRelease"
 refused "an altered InRelease" "$work/altered.log" "InRelease' is not signed"
 
 # Signed by another key than the one the sources file names.
-publish stranger "$packages/nolvar_$version-1.dsc" "$deb"
+publish stranger "$dsc" "$deb"
 ! in_root apt-get update >"$work/stranger.log" 2>&1 || grep -q "^[WE]:.*127.0.0.1" "$work/stranger.log" ||
     fail "apt took a repository signed by another key: $(tail -n 5 "$work/stranger.log")"
 ! in_root apt-get install -y nolvar >>"$work/stranger.log" 2>&1 || fail "apt installed from another key's repository"
 refused "a repository signed by another key" "$work/stranger.log" "InRelease' is not signed"
 
 # Signed as it should be, but the package's bytes are not those the index names.
-publish release "$packages/nolvar_$version-1.dsc" "$deb"
+publish release "$dsc" "$deb"
 apt_in_root "$work/update-good.log" update
 pooled=$(find "$work/www/apt/pool" -name "$(basename "$deb")")
 printf 'X' | dd of="$pooled" bs=1 seek=$(($(stat -c %s "$pooled") / 2)) conv=notrunc status=none
@@ -90,7 +92,7 @@ printf 'X' | dd of="$pooled" bs=1 seek=$(($(stat -c %s "$pooled") / 2)) conv=not
 refused "a package whose bytes differ from the index" "$work/mismatch.log" "Hash Sum mismatch"
 
 say "apt install nolvar from the repository"
-publish release "$packages/nolvar_$version-1.dsc" "$deb"
+publish release "$dsc" "$deb"
 apt_in_root "$work/update-install.log" update
 apt_in_root "$work/install.log" install -y nolvar
 nolvar_installed || fail "apt did not install nolvar"
@@ -118,7 +120,7 @@ done
 
 say "starting /usr/bin/Nolvar in the root"
 shot="$shots/debian-$release-$architecture-package-window.png"
-/usr/bin/python3 "$package_tests/installed_window.py" "$root" "$shot" || fail "the installed program's window"
+/usr/bin/python3 "$nolvar_root/tests/package/installed_window.py" "$root" "$shot" || fail "the installed program's window"
 
 # The next release: a newer build of the same package (the test's own, the version one above), published into the
 # same repository, comes with apt upgrade.

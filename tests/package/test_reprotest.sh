@@ -19,7 +19,7 @@ test_name="reprotest ($release, $architecture)"
 rm -rf --one-file-system "$work"
 mkdir -p "$work"
 
-open_root "$release" "$work/root"
+open_root "$release" "$work"
 # disorderfs, which varies the order a folder lists its files in, is a FUSE file system; fusermount reads the mount
 # table where a running system has it.
 mknod -m 666 "$root/dev/fuse" c 10 229
@@ -32,11 +32,7 @@ unpack_source_package "$dsc" "$work/unpack.log"
 say "installing what ./package needs"
 apt_in_root "$work/build-dep.log" build-dep -y --no-install-recommends /build/source
 if [ "$architecture" != "$(dpkg --print-architecture)" ]; then
-    in_root dpkg --add-architecture "$architecture"
-    apt_in_root "$work/update-$architecture.log" update -qq
-    apt_in_root "$work/build-dep-$architecture.log" build-dep -y --no-install-recommends \
-        --host-architecture "$architecture" /build/source
-    apt_in_root "$work/cross.log" install -y -qq --no-install-recommends "crossbuild-essential-$architecture"
+    install_cross_build_depends "$architecture" /build/source "$work"
 fi
 # The rest of what ./package installs for itself, installed now: the varied build runs as a user who cannot.
 # shellcheck disable=SC2016

@@ -3,15 +3,21 @@
 # published key, every file against the checksums, the Windows program and installer's Authenticode signatures
 # with osslsigncode, and the repository's signed index. Each check must also fail where it should: a byte changed
 # in a package, in the checksums, in the signed Windows files, or a signature by another key.
-#   test_signatures.sh PACKAGES KEYS WORK
+#   test_signatures.sh PACKAGES KEYS WORK DSC ORIG MSI ZIP DEB...
+# DSC, ORIG, MSI, ZIP and each DEB are the names of the files the release must hold (the source package and its
+# tarball, the installer, the zip, a Debian package for each architecture, this machine's first, whose byte is the
+# one changed).
 set -uo pipefail
-[ $# -eq 3 ] || {
-    echo "usage: $0 PACKAGES KEYS WORK" >&2
+[ $# -ge 8 ] || {
+    echo "usage: $0 PACKAGES KEYS WORK DSC ORIG MSI ZIP DEB..." >&2
     exit 2
 }
 packages=$(realpath "$1")
 keys=$(realpath "$2")
 work=$(realpath -m "$3")
+dsc=$4 orig=$5 msi=$6 zip=$7
+shift 7
+debs=("$@")
 source "$(dirname "$0")/../../scripts/setup.sh"
 source "$(dirname "$0")/gnupg.sh"
 source "$(dirname "$0")/checks.sh"
@@ -36,7 +42,6 @@ rm -rf "$work"
 mkdir -p "$work"
 cp -r "$packages" "$work/download" && cd "$work/download" || exit 1
 key=./$release_key_file
-version=$(project_setting VERSION)
 
 # The checksums: signed by the release key, which the published key file holds.
 gpgv --keyring "$key" SHA256SUMS.asc SHA256SUMS >"$work/gpgv.log" 2>&1
@@ -50,13 +55,7 @@ for file in *; do
     grep -q "  $file\$" SHA256SUMS
     check $? "SHA256SUMS does not list $file"
 done
-read -ra architectures <<<"$(project_setting DEB_ARCHITECTURES)"
-debs=()
-for architecture in "${architectures[@]}"; do
-    debs+=("nolvar_$version-1_$architecture.deb")
-done
-for wanted in "${debs[@]}" "nolvar_$version-1.dsc" "nolvar_$version.orig.tar.xz" \
-    "Nolvar-$version-x64.msi" "Nolvar-$version-windows-x64.zip"; do
+for wanted in "${debs[@]}" "$dsc" "$orig" "$msi" "$zip"; do
     grep -q "  $wanted\$" SHA256SUMS
     check $? "the release has no $wanted"
 done
@@ -73,18 +72,18 @@ authenticode_ok() {
 time_stamped() {
     authenticode_ok "$1" -time "$later" && grep -q 'Timestamp Server Signature verification: ok' "$work/verify.log"
 }
-authenticode_ok "Nolvar-$version-x64.msi"
+authenticode_ok "$msi"
 check $? "the installer's signature does not verify: $(tail -n 5 "$work/verify.log")"
-unzip -q -o "Nolvar-$version-windows-x64.zip" -d "$work/zip"
-zip_exe="$work/zip/Nolvar-$version-windows-x64/Nolvar.exe"
+unzip -q -o "$zip" -d "$work/zip"
+zip_exe="$work/zip/${zip%.zip}/Nolvar.exe"
 authenticode_ok "$zip_exe"
 check $? "Nolvar.exe in the zip is not signed: $(tail -n 5 "$work/verify.log")"
-for signed in "Nolvar-$version-x64.msi" "$zip_exe"; do
+for signed in "$msi" "$zip_exe"; do
     time_stamped "$signed"
     check $? "$(basename "$signed")'s signature has no time stamp that holds after the certificate expired:" \
         "$(grep -i 'timestamp\|verification\|error' "$work/verify.log" | head -n 5)"
 done
-msiextract -C "$work/msi" "Nolvar-$version-x64.msi" >/dev/null
+msiextract -C "$work/msi" "$msi" >/dev/null
 msi_exe=$(find "$work/msi" -name Nolvar.exe | head -n 1)
 cmp -s "$msi_exe" "$zip_exe"
 check $? "the installer's Nolvar.exe is not the zip's"
@@ -113,12 +112,12 @@ for line in "URIs: http://127.0.0.1/nolvar/apt" "Suites: $suite" "Signed-By: /et
 done
 
 # What must be refused.
-cp "nolvar_$version-1_amd64.deb" "$work/original.deb"
-tamper "nolvar_$version-1_amd64.deb"
+cp "${debs[0]}" "$work/original.deb"
+tamper "${debs[0]}"
 sha256sum --check --strict --quiet SHA256SUMS >"$work/sums.log" 2>&1
-[ $? -ne 0 ] && grep -q "nolvar_$version-1_amd64.deb: FAILED" "$work/sums.log"
+[ $? -ne 0 ] && grep -q "${debs[0]}: FAILED" "$work/sums.log"
 check $? "a changed byte in the .deb went through sha256sum --check"
-cp "$work/original.deb" "nolvar_$version-1_amd64.deb"
+cp "$work/original.deb" "${debs[0]}"
 
 cp SHA256SUMS "$work/SHA256SUMS.original"
 tamper SHA256SUMS
@@ -130,7 +129,7 @@ with_gnupg_home "$keys/stranger.key" gpg --batch --yes --armor --detach-sign --o
 ! gpgv --keyring "$key" "$work/other.asc" SHA256SUMS 2>/dev/null
 check $? "gpgv took a signature by another key for the release's"
 
-for signed in "Nolvar-$version-x64.msi" "$zip_exe"; do
+for signed in "$msi" "$zip_exe"; do
     cp "$signed" "$work/tampered"
     tamper "$work/tampered"
     ! authenticode_ok "$work/tampered"

@@ -15,7 +15,7 @@ work=$(realpath -m "$3")
 test_name="source build ($release)"
 mkdir -p "$work"
 
-open_root "$release" "$work/root"
+open_root "$release" "$work"
 apt_in_root "$work/update.log" update -qq
 apt_in_root "$work/tools.log" install -y -qq --no-install-recommends dpkg-dev appstream desktop-file-utils
 
@@ -60,7 +60,7 @@ mkdir -p "$work/built"
 cp -a "$root/build/source" "$root/build/all" "$work/built/"
 
 in_root dpkg-deb -x "/build/$deb" /build/unpacked
-cp "$package_tests/../../packaging/linux/check-metadata.sh" "$root/build/"
+cp "$nolvar_root/packaging/linux/check-metadata.sh" "$root/build/"
 in_root sh /build/check-metadata.sh /build/unpacked/usr >"$work/metadata.log" 2>&1 || {
     cat "$work/metadata.log" >&2
     fail "the package's metadata does not validate on Debian $release"
