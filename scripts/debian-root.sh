@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Makes a clean Debian root of RELEASE (bookworm, trixie) for ARCHITECTURE (this machine's by default; another one
-# runs under qemu-user's emulation, which needs its binfmt handler: ensure_emulation) with debootstrap, once per
+# runs under qemu-user's emulation, which needs its binfmt handler: ensure_emulation) with mmdebstrap, once per
 # machine, from the mirror the machine's own apt uses, and keeps it as a gzipped tarball in ~/.cache/nolvar (the form
-# piuparts takes as its base). Prints the tarball's path.
+# piuparts takes as its base). The root is debootstrap's minbase, merged /usr as Debian installs it (the same
+# packages; mmdebstrap makes it in a quarter of the time, about 30 s here, and leaves apt's downloads out of it).
+# Prints the tarball's path.
 #   scripts/debian-root.sh RELEASE [ARCHITECTURE]
 set -euo pipefail
 source "$(dirname "$0")/root.sh"
@@ -23,18 +25,15 @@ exec 9>"$cache/debian-$name-root.lock"
 flock 9
 if [ ! -f "$tarball" ]; then
     mirror=$(debian_mirror) || exit 1
-    staging="$cache/debian-$name-staging"
-    # debootstrap's root holds only its own device nodes; nothing is mounted in it.
-    rm -rf --one-file-system "$staging"
-    echo "making a clean Debian $release root for $architecture with debootstrap (a few minutes, once)" >&2
-    debootstrap --variant=minbase --arch="$architecture" "$release" "$staging" "$mirror" \
-        >"$cache/debootstrap-$name.log" 2>&1 || {
-        tail -n 20 "$cache/debootstrap-$name.log" >&2
-        echo "debootstrap of $release for $architecture failed" >&2
+    echo "making a clean Debian $release root for $architecture with mmdebstrap (a minute or so, once)" >&2
+    mmdebstrap --variant=minbase --architectures="$architecture" \
+        --hook-dir=/usr/share/mmdebstrap/hooks/merged-usr "$release" "$tarball.part.tgz" "$mirror" \
+        >"$cache/mmdebstrap-$name.log" 2>&1 || {
+        tail -n 20 "$cache/mmdebstrap-$name.log" >&2
+        rm -f "$tarball.part.tgz"
+        echo "mmdebstrap of $release for $architecture failed" >&2
         exit 1
     }
-    tar -C "$staging" -czf "$tarball.part" .
-    mv "$tarball.part" "$tarball"
-    rm -rf --one-file-system "$staging"
+    mv "$tarball.part.tgz" "$tarball"
 fi
 echo "$tarball"

@@ -36,6 +36,7 @@ SHARE = '/nolvar-test'  # the folder the root shares with this side
 NOTICE_TEXT = 'you have to shutdown'
 MACHINE_BUS = 'unix:path=/run/dbus/system_bus_socket'  # this machine's system bus, where it has one
 live_machines = set()
+RUN = os.getpid()  # names this run's cgroups apart from another run's
 
 
 class Machine:
@@ -64,7 +65,9 @@ class Machine:
             return next(int(line.split(':')[2]) for line in f if line.startswith('tester:'))
 
     def _cgroups(self):
-        return [os.path.join(hierarchy, cgroup_prefix() + self.name) for hierarchy in cgroup_hierarchies()]
+        # Named for this run too, so that another run's boot of the same case is another cgroup.
+        return [os.path.join(hierarchy, '%s%d-%s' % (cgroup_prefix(), RUN, self.name))
+                for hierarchy in cgroup_hierarchies()]
 
     def _boot(self):
         for group in self._cgroups():

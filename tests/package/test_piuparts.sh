@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# piuparts installs the package into a clean root of the release and architecture named (the cached debootstrap root;
+# piuparts installs the package into a clean root of the release and architecture named (the cached minimal root;
 # another architecture than this machine's runs under qemu-user's emulation), removes and purges it, and fails on any
 # file it leaves behind, on a failing maintainer script or on a broken dependency.
 #   test_piuparts.sh RELEASE ARCHITECTURE DEB WORK_FOLDER

@@ -14,7 +14,8 @@ dial=$1
 # In a process namespace of its own, where this script is the first process: it collects every helper that
 # NetworkManager leaves behind, and whatever still runs when it ends goes with it.
 if [ -z "${NOLVAR_OWN_PIDS:-}" ] && [ "$(id -u)" -eq 0 ]; then
-    NOLVAR_OWN_PIDS=1 exec unshare --pid --fork --kill-child --mount-proc "$0" "$@"
+    # The outer process ID names the namespaces and links, which the machine shares: inside, every run is PID 1.
+    NOLVAR_OWN_PIDS=$$ exec unshare --pid --fork --kill-child --mount-proc "$0" "$@"
 fi
 
 skip() {
@@ -39,7 +40,7 @@ check() { # check DESCRIPTION COMMAND...
 
 work=$(mktemp -d /tmp/nolvar-nm.XXXXXX)
 chmod 755 "$work"
-tag=nv$$
+tag=nv${NOLVAR_OWN_PIDS:-$$}
 server_ns=${tag}s nm_ns=${tag}n
 server_if=${tag}s nm_if=${tag}n
 pids=()
