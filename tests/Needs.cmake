@@ -12,7 +12,8 @@
 #   clean-root   a clean Debian root (made once with debootstrap from the machine's Debian mirror, then cached)
 #   booted-root  a clean root booted with its own systemd (systemd-nspawn, cgroups of its own)
 #   emulated     another architecture under qemu-user's emulation
-#   release      the release that package_release makes and signs with throwaway keys
+#   release      the release, signed with throwaway keys: its Debian half (package_release_debian), or the whole
+#                (package_release, which adds the Windows files once Qt for MinGW is built)
 #   build        compiles the tree or Qt at full speed: one such test at a time per `builds` slot (./test sets the
 #                slots by the machine's size), at a lower priority, so that tests that time a moment keep their margin
 set(nolvar_test_needs
@@ -39,7 +40,8 @@ set(nolvar_test_needs
     "e2e_(window|wayland_gnome|wayland_kwin|orca)              desktop                                120"
     "e2e_(window|wayland_gnome|wayland_kwin|orca)_trixie       root,clean-root,desktop,release        220"
     "e2e_logind_(bookworm|trixie)                              root,clean-root,booted-root,release    300"
-    "package_release                                           root,clean-root,release,qt-mingw,build 600"
+    "package_release_debian                                    root,clean-root,release,build          300"
+    "package_release                                           release,wine,qt-mingw,build            120"
     "package_signatures                                        release                                30"
     "package_source_build_trixie                               root,clean-root,release,build          500"
     "package_reprotest                                         root,clean-root,release,build          500"
