@@ -16,6 +16,8 @@
 #                (package_release, which adds the Windows files once Qt for MinGW is built)
 #   build        compiles the tree or Qt at full speed: one such test at a time per `builds` slot (./test sets the
 #                slots by the machine's size), at a lower priority, so that tests that time a moment keep their margin
+# The `desktop` and `booted-root` tests also take a `timed` slot each: one per four cores, so that on a small machine
+# no two of them share the CPU.
 set(nolvar_test_needs
     "settings_release_moment                                   quick                                  1"
     "clang_format                                              quick                                  2"
@@ -50,7 +52,7 @@ set(nolvar_test_needs
     "package_(piuparts|apt)_(bookworm|trixie)_[a-z0-9]+        root,clean-root,emulated,release       400"
     "tests_emulated_[a-z0-9]+                                  root,clean-root,emulated,build         400")
 
-# Gives the tests of the calling folder their row's labels and cost; a build test also takes a `builds` slot (honoured
+# Gives the tests of the calling folder their row's labels and cost, and the resources their labels take (honoured
 # where CTest is given a resource file, as ./test gives it). Call it last in each folder that adds tests.
 function(nolvar_apply_test_needs)
     get_property(names DIRECTORY PROPERTY TESTS)
@@ -75,8 +77,18 @@ function(nolvar_apply_test_needs)
         if("root" IN_LIST labels)
             set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
         endif()
+        # The resources ./test's resource file counts out: a compiler per core (`builds`), and the CPU that a desktop,
+        # a screen reader or a booting root needs in bursts while the test times it to the second (`timed`).
+        set(groups "")
         if("build" IN_LIST labels)
-            set_tests_properties(${name} PROPERTIES RESOURCE_GROUPS "builds:1")
+            list(APPEND groups "builds:1")
+        endif()
+        if("desktop" IN_LIST labels OR "booted-root" IN_LIST labels)
+            list(APPEND groups "timed:1")
+        endif()
+        if(groups)
+            string(REPLACE ";" "," groups "${groups}")
+            set_tests_properties(${name} PROPERTIES RESOURCE_GROUPS "${groups}")
         endif()
     endforeach()
 endfunction()
