@@ -1,3 +1,4 @@
+#!/usr/bin/env bash
 # Clean Debian roots to build packages and run checks in, made one way: debian-root.sh makes a release's minimal root
 # once, kept unpacked in ~/.cache/nolvar (kept_root); a root with more packages is a layer prepared once over it and
 # kept too (prepared_root); and every use sees such a stack through an overlay of its own (open_root, open_overlay),

@@ -101,6 +101,7 @@ for deb in "${debs[@]}"; do
     check $? "the repository holds another $deb than the release"
 done
 # The index lists binary architectures only; its sources are served without being listed.
+read -ra architectures <<<"$(project_setting DEB_ARCHITECTURES)"
 grep -qx "Architectures: ${architectures[*]}" "$work/Release" &&
     grep -qx "Architectures: ${architectures[*]}" "$repo/nolvar.sources"
 check $? "the repository and nolvar.sources do not both serve ${architectures[*]}"
