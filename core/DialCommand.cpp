@@ -1,9 +1,38 @@
 #include "DialCommand.h"
 
+#include <utility>
+
 namespace core {
+
+namespace {
+
+// Why `text`, the field the user calls `field`, cannot reach the dialer exactly as it stands, or nothing. A null
+// character ends a program's argument and RAS's strings where it stands, and half of a surrogate pair has no UTF-8
+// or RAS form: either would dial another name, login or password than the field holds.
+QString unsendable(const QString& field, const QString& text)
+{
+    if (text.contains(QChar(u'\0')))
+        return QStringLiteral("The %1 holds a null character, which cannot be dialled. Nothing was dialled.").arg(field);
+    if (!text.isValidUtf16())
+        return QStringLiteral("The %1 holds a broken character (half of a UTF-16 surrogate pair), which cannot be "
+                              "dialled. Nothing was dialled.")
+            .arg(field);
+    return {};
+}
+
+} // namespace
 
 DialCommand connectCommand(const QString& entry, const QString& user, const QString& password, Platform platform)
 {
+    const std::pair<QString, const QString&> fields[] = {
+        {QStringLiteral("connection name"), entry}, {QStringLiteral("login"), user}, {QStringLiteral("password"), password}};
+    for (const auto& [field, text] : fields) {
+        if (QString why = unsendable(field, text); !why.isEmpty()) {
+            DialCommand refused;
+            refused.refusal = why;
+            return refused;
+        }
+    }
     DialCommand command;
     // The password travels apart from the arguments: a command line or an environment can be read by other users.
     command.standardInput = password.toUtf8();

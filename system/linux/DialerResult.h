@@ -2,9 +2,20 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringDecoder>
 
 // What nolvar-dial tells the program that started it: one line on its standard output.
 namespace os::nix {
+
+/**
+ * `bytes` in `encoding`, every character kept: a leading U+FEFF too, which Qt's plain conversions drop as a mark of
+ * the encoding. The program and its dialer read each other's text with it.
+ */
+inline QString decodeExactly(QStringConverter::Encoding encoding, const QByteArray& bytes)
+{
+    QStringDecoder decoder(encoding, QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
+}
 
 /** "ok" when `failure` is empty, else "error: " and the failure, on one line. */
 inline QByteArray dialerResultLine(const QString& failure)
@@ -26,7 +37,7 @@ inline QString dialerFailure(const QByteArray& output)
     if (line == "ok")
         return {};
     if (line.startsWith("error: ") && line.size() > 7)
-        return QString::fromUtf8(line.mid(7));
+        return decodeExactly(QStringConverter::Utf8, line.mid(7));
     return QStringLiteral("the dialer ended without a result");
 }
 

@@ -15,6 +15,8 @@ private slots:
     void windowsLimitsFieldLengths();
     void failureMessages_data();
     void failureMessages();
+    void pastedFields_data();
+    void pastedFields();
 };
 
 void TestDialCommand::connectCommands_data()
@@ -148,6 +150,55 @@ void TestDialCommand::failureMessages()
     QFETCH(QString, message);
     QCOMPARE(core::dialFailureMessage(dial ? std::optional<QString>(QStringLiteral("My VPN")) : std::nullopt, reason),
              message);
+}
+
+// What a paste can put in a field: each is dialled exactly as the field holds it, or refused with the field named.
+void TestDialCommand::pastedFields_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("refusal"); // empty: dialled as it stands
+
+    const QString nul(QChar(u'\0'));
+    const QString high(QChar(0xD83D)), low(QChar(0xDE00));
+    const QString bom(QChar(0xFEFF));
+    const QString nulRefusal = "The %1 holds a null character, which cannot be dialled. Nothing was dialled.";
+    const QString halfRefusal = "The %1 holds a broken character (half of a UTF-16 surrogate pair), which cannot be "
+                                "dialled. Nothing was dialled.";
+
+    QTest::newRow("null in the name") << "Work" + nul + "Home" << "anna" << "pw" << nulRefusal.arg("connection name");
+    QTest::newRow("null in the login") << "Work" << "anna" + nul + "x" << "pw" << nulRefusal.arg("login");
+    QTest::newRow("null in the password") << "Work" << "anna" << "pw" + nul << nulRefusal.arg("password");
+    QTest::newRow("null alone") << nul << "" << "" << nulRefusal.arg("connection name");
+    QTest::newRow("high half in the name") << "Work" + high << "anna" << "pw" << halfRefusal.arg("connection name");
+    QTest::newRow("low half in the login") << "Work" << low + "anna" << "pw" << halfRefusal.arg("login");
+    QTest::newRow("halves swapped in the password") << "Work" << "anna" << low + high << halfRefusal.arg("password");
+    QTest::newRow("a whole pair is a character") << "Work" + high + low << "anna" << high + low << "";
+    QTest::newRow("leading U+FEFF in each") << bom + "Work" << bom + "anna" << bom + "pw" << "";
+    QTest::newRow("line ends in the password") << "Work" << "anna" << "secret\n" << "";
+    QTest::newRow("CR LF and a line break inside") << "Work\r\nHome" << "an\nna" << "se\r\ncret\r\n" << "";
+}
+
+void TestDialCommand::pastedFields()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(QString, refusal);
+
+    for (const Platform platform : {Platform::Linux, Platform::Windows}) {
+        const DialCommand command = core::connectCommand(entry, user, password, platform);
+        QCOMPARE(command.refusal, refusal);
+        if (!refusal.isEmpty()) {
+            QVERIFY(command.program.isEmpty());
+            QVERIFY(command.arguments.isEmpty());
+            QVERIFY(command.standardInput.isEmpty());
+            continue;
+        }
+        QCOMPARE(command.arguments.mid(command.arguments.size() - 2), (QStringList{entry, user}));
+        QCOMPARE(command.standardInput, password.toUtf8());
+    }
 }
 
 QTEST_APPLESS_MAIN(TestDialCommand)

@@ -7,7 +7,7 @@ reports the connection activated, Update2 on profiles, a DeactivateConnection
 that reports the deactivated state, and helpers: AddTypedConnection, which
 makes a profile of any type (with an optional proxy setting) and an active
 connection for it in one call, AddProfile, which makes an inactive profile, and
-ReceivedSecrets, what the agent answered.
+ReceivedSecrets, what the agent answered, and StoredValue, a profile's stored value.
 
 Parameters: "RefuseSecrets" makes every activation ask the agent a second time
 for new secrets, as NetworkManager does when the first ones failed;
@@ -204,6 +204,12 @@ def CalledWith(self, path, method, index):
     '''The argument at index of every recorded call of method on the object at path, as text.'''
     calls = dbusmock.get_object(path).call_log
     return [str(args[index]) for (_, name, args) in calls if name == method and len(args) > index]
+
+
+@dbus.service.method(MOCK_IFACE, in_signature='sss', out_signature='s')
+def StoredValue(self, path, setting, key):
+    '''A profile's stored setting.key, after "=": a D-Bus reader may drop a leading U+FEFF of a string.'''
+    return '=' + str(dbusmock.get_object(path).settings[setting][key])
 
 
 @dbus.service.method(MOCK_IFACE, in_signature='', out_signature='as')

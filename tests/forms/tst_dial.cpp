@@ -32,6 +32,8 @@ class TestDial : public QObject {
 private slots:
     void buttonsHandOverTheFields_data();
     void buttonsHandOverTheFields();
+    void pastedFieldsAreDialledAsTheyStand_data();
+    void pastedFieldsAreDialledAsTheyStand();
     void scheduledConnectUsesTheFieldsWhenItFires();
     void launchFailureIsShown_data();
     void launchFailureIsShown();
@@ -82,6 +84,56 @@ void TestDial::buttonsHandOverTheFields()
     // Nothing waits for the dialer: no message, no refresh.
     QCOMPARE(messages.shown, QStringList());
     QCOMPARE(p.system.ipQueries, 1);
+}
+
+// What a paste leaves in the fields: dialled exactly as the fields hold it, or refused with a box that names the field,
+// nothing started.
+void TestDial::pastedFieldsAreDialledAsTheyStand_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("refused"); // the field named in the box, or empty
+
+    const QString nul(QChar(u'\0'));
+    const QString bom(QChar(0xFEFF));
+    QTest::newRow("null in the name") << "Work" + nul + "Home" << "anna" << "pw" << "connection name";
+    QTest::newRow("null in the login") << "Work" << "an" + nul + "na" << "pw" << "login";
+    QTest::newRow("null in the password") << "Work" << "anna" << nul + "pw" << "password";
+    QTest::newRow("half a surrogate pair in the password") << "Work" << "anna" << "pw" + QString(QChar(0xD83D))
+                                                           << "password";
+    QTest::newRow("leading U+FEFF in each") << bom + "Work" << bom + "anna" << bom + "pw" << "";
+    QTest::newRow("a password that ends in a line break") << "Work" << "anna" << "secret\n" << "";
+}
+
+void TestDial::pastedFieldsAreDialledAsTheyStand()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(QString, refused);
+
+    Program p;
+    TForm1& form = p.form;
+    Messages messages;
+    fill(form, entry, user, password);
+    QCOMPARE(form.edtEntry->text(), entry);
+    QCOMPARE(form.edtUser->text(), user);
+    QCOMPARE(form.edtPass->text(), password);
+
+    form.Button1->click();
+    if (!refused.isEmpty()) {
+        QCOMPARE(p.system.launched.size(), 0u);
+        QCOMPARE(messages.shown.size(), 1);
+        QVERIFY2(messages.shown[0].startsWith("The " + refused + " holds "), qPrintable(messages.shown[0]));
+        QVERIFY(messages.shown[0].endsWith("Nothing was dialled."));
+        return;
+    }
+    QCOMPARE(messages.shown, QStringList());
+    QCOMPARE(p.system.launched.size(), 1u);
+    QCOMPARE(p.system.launched[0].arguments.mid(p.system.launched[0].arguments.size() - 2),
+             (QStringList{entry, user}));
+    QCOMPARE(p.system.launched[0].standardInput, password.toUtf8());
 }
 
 void TestDial::scheduledConnectUsesTheFieldsWhenItFires()

@@ -108,6 +108,10 @@ void TestLauncher::resultLine_data()
                              << "there is no connection named \"x\"";
     QTest::newRow("no line: killed, or not a dialer") << QByteArray() << "the dialer ended without a result";
     QTest::newRow("something else") << QByteArray("Segmentation fault\n") << "the dialer ended without a result";
+    // A reason that begins with U+FEFF (a name quoted from a paste) is still a reason, and a failure.
+    QTest::newRow("a reason of U+FEFF alone") << QByteArray("error: \xEF\xBB\xBF\n") << QString(QChar(0xFEFF));
+    QTest::newRow("a reason that begins with U+FEFF")
+        << QByteArray("error: \xEF\xBB\xBF\"Work\" is busy\n") << QChar(0xFEFF) + QStringLiteral("\"Work\" is busy");
 }
 
 void TestLauncher::resultLine()

@@ -55,6 +55,9 @@ private slots:
     void connectSetsTheLoginInMemoryAndGivesThePasswordOnce();
     void emptyPasswordLeavesTheSecretsToNetworkManager();
     void refusedPasswordIsNotSentAgain();
+    void pastedFieldsReachNetworkManagerExactly_data();
+    void pastedFieldsReachNetworkManagerExactly();
+    void nullInThePasswordIsRefused();
     void failures_data();
     void failures();
     void disconnectHangsUpDialledConnectionsOnly();
@@ -229,6 +232,79 @@ void TestNolvarDial::refusedPasswordIsNotSentAgain()
     QCOMPARE(received[0], "pppoe.password=wrong");
     QVERIFY2(received[1].startsWith("refused: "), qPrintable(received[1]));
     QVERIFY(timer.elapsed() < 20000);
+}
+
+// What a paste can leave in the fields, past the program's own refusals: each reaches NetworkManager as it stands,
+// or nothing is dialled; never another profile than the one named.
+void TestNolvarDial::pastedFieldsReachNetworkManagerExactly_data()
+{
+    QTest::addColumn<QStringList>("profiles");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("login");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("dialled"); // the index in `profiles`, or -1
+    QTest::addColumn<QString>("failure");
+
+    const QString bom(QChar(0xFEFF));
+    const QString unmatched = "error: the connection name begins with an invisible character (U+FEFF), which "
+                              "NetworkManager's names cannot be matched with here\n";
+    QTest::newRow("leading U+FEFF in the name, both profiles there")
+        << QStringList{bom + "Work", "Work"} << bom + "Work" << "anna" << "pw" << -1 << unmatched;
+    QTest::newRow("leading U+FEFF in the name, only the plain profile there")
+        << QStringList{"Work"} << bom + "Work" << "anna" << "pw" << -1 << unmatched;
+    QTest::newRow("the plain name beside one with U+FEFF")
+        << QStringList{bom + "Work", "Work"} << "Work" << "anna" << "pw" << -1
+        << "error: 2 connections are named \"Work\" (or the same with an invisible U+FEFF before it): rename all "
+           "but one\n";
+    QTest::newRow("two profiles of one name") << QStringList{"Work", "Work"} << "Work" << "anna" << "pw" << -1
+                                              << "error: 2 connections are named \"Work\" (or the same with an "
+                                                 "invisible U+FEFF before it): rename all but one\n";
+    QTest::newRow("leading U+FEFF in the login and the password")
+        << QStringList{"Home", "Work"} << "Work" << bom + "anna" << bom + "pw" << 1 << "";
+    QTest::newRow("a password that ends in a line break")
+        << QStringList{"Work"} << "Work" << "anna" << "secret\n" << 0 << "";
+    QTest::newRow("CR LF and line breaks inside")
+        << QStringList{"Work\r\nHome", "Work"} << "Work\r\nHome" << "an\nna" << "se\r\ncret\r\n" << 0 << "";
+}
+
+void TestNolvarDial::pastedFieldsReachNetworkManagerExactly()
+{
+    QFETCH(QStringList, profiles);
+    QFETCH(QString, entry);
+    QFETCH(QString, login);
+    QFETCH(QString, password);
+    QFETCH(int, dialled);
+    QFETCH(QString, failure);
+
+    startNetworkManager();
+    QStringList paths;
+    for (const QString& id : profiles)
+        paths << addProfile(id, "pppoe");
+    const Result result = run({"connect", "--", entry, login}, password);
+    if (dialled < 0) {
+        QCOMPARE(result.output, failure);
+        QVERIFY(result.exitCode != 0);
+        QCOMPARE(calledWith(NMPath, "ActivateConnection", 0), QStringList());
+        QCOMPARE(receivedSecrets(), QStringList());
+        return;
+    }
+    QVERIFY2(result.exitCode == 0, qPrintable(result.error));
+    QCOMPARE(result.output, "ok\n");
+    QCOMPARE(calledWith(NMPath, "ActivateConnection", 0), QStringList{paths[dialled]});
+    QCOMPARE(receivedSecrets(), QStringList{"pppoe.password=" + password});
+    // Read past Qt's D-Bus, which would drop a leading U+FEFF.
+    QCOMPARE(m_nm->call(NMPath, MockIface, "StoredValue", {paths[dialled], "pppoe", "username"}).arguments().value(0),
+             "=" + login);
+}
+
+void TestNolvarDial::nullInThePasswordIsRefused()
+{
+    startNetworkManager();
+    addProfile("Work", "pppoe");
+    const Result result = run({"connect", "--", "Work", "anna"}, QStringLiteral("pw") + QChar(u'\0') + "rest");
+    QCOMPARE(result.exitCode, 2);
+    QCOMPARE(result.output, "error: the password holds a null character\n");
+    QCOMPARE(calledWith(NMPath, "ActivateConnection", 0), QStringList());
 }
 
 void TestNolvarDial::failures_data()

@@ -40,17 +40,18 @@ StringMap stringMap(const QVariant& value)
 
 } // namespace
 
-std::optional<Profile> findProfile(const QDBusConnection& bus, const QString& id)
+std::optional<QList<Profile>> profilesNamed(const QDBusConnection& bus, const QString& id)
 {
     const QDBusReply<QList<QDBusObjectPath>> paths = call(bus, NMSettingsPath, NMSettingsInterface, "ListConnections");
     if (!paths.isValid())
         return std::nullopt;
+    QList<Profile> named;
     for (const QDBusObjectPath& path : paths.value()) {
         const QDBusReply<Settings> settings = call(bus, path.path(), NMSettingsConnectionInterface, "GetSettings");
         if (settings.isValid() && settings.value().value("connection").value("id").toString() == id)
-            return Profile{path.path(), settings.value()};
+            named.append(Profile{path.path(), settings.value()});
     }
-    return std::nullopt;
+    return named;
 }
 
 bool isModem(const QString& type)

@@ -11,6 +11,7 @@ enum Exit {
     BadInput = 2,
     NoNetworkManager = 3,
     NoSuchConnection = 4,
+    Ambiguous = 5,
     Refused = 6,
     LoginRefused = 7,
     NetworkManagerStopped = 8,

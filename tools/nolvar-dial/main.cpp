@@ -13,6 +13,7 @@
 #include "HangUp.h"
 #include "NetworkManagerBus.h"
 #include "Result.h"
+#include "system/linux/DialerResult.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -35,10 +36,11 @@ int main(int argc, char** argv)
 {
     // The reader of the result may be gone; the dialer still finishes its work.
     std::signal(SIGPIPE, SIG_IGN);
-    // The arguments are read here, never by Qt.
+    // The arguments are read here, never by Qt, each as it stands: a leading U+FEFF is part of a name, not a mark of
+    // the encoding to drop.
     QStringList args;
     for (int i = 1; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
+        args << os::nix::decodeExactly(QStringConverter::System, QByteArray(argv[i]));
     int qtArgc = 1;
     QCoreApplication app(qtArgc, argv);
     openlog("nolvar-dial", LOG_PID, LOG_USER);
