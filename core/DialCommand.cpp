@@ -12,7 +12,8 @@ namespace {
 QString unsendable(const QString& field, const QString& text)
 {
     if (text.contains(QChar(u'\0')))
-        return QStringLiteral("The %1 holds a null character, which cannot be dialled. Nothing was dialled.").arg(field);
+        return QStringLiteral("The %1 holds a null character, which cannot be dialled. Nothing was dialled.")
+            .arg(field);
     if (!text.isValidUtf16())
         return QStringLiteral("The %1 holds a broken character (half of a UTF-16 surrogate pair), which cannot be "
                               "dialled. Nothing was dialled.")
@@ -24,8 +25,9 @@ QString unsendable(const QString& field, const QString& text)
 
 DialCommand connectCommand(const QString& entry, const QString& user, const QString& password, Platform platform)
 {
-    const std::pair<QString, const QString&> fields[] = {
-        {QStringLiteral("connection name"), entry}, {QStringLiteral("login"), user}, {QStringLiteral("password"), password}};
+    const std::pair<QString, const QString&> fields[] = {{QStringLiteral("connection name"), entry},
+                                                         {QStringLiteral("login"), user},
+                                                         {QStringLiteral("password"), password}};
     for (const auto& [field, text] : fields) {
         if (QString why = unsendable(field, text); !why.isEmpty()) {
             DialCommand refused;

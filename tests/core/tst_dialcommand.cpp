@@ -167,17 +167,34 @@ void TestDialCommand::pastedFields_data()
     const QString halfRefusal = "The %1 holds a broken character (half of a UTF-16 surrogate pair), which cannot be "
                                 "dialled. Nothing was dialled.";
 
-    QTest::newRow("null in the name") << "Work" + nul + "Home" << "anna" << "pw" << nulRefusal.arg("connection name");
-    QTest::newRow("null in the login") << "Work" << "anna" + nul + "x" << "pw" << nulRefusal.arg("login");
-    QTest::newRow("null in the password") << "Work" << "anna" << "pw" + nul << nulRefusal.arg("password");
-    QTest::newRow("null alone") << nul << "" << "" << nulRefusal.arg("connection name");
-    QTest::newRow("high half in the name") << "Work" + high << "anna" << "pw" << halfRefusal.arg("connection name");
-    QTest::newRow("low half in the login") << "Work" << low + "anna" << "pw" << halfRefusal.arg("login");
-    QTest::newRow("halves swapped in the password") << "Work" << "anna" << low + high << halfRefusal.arg("password");
+    QTest::newRow("null in the name") << "Work" + nul + "Home"
+                                      << "anna"
+                                      << "pw" << nulRefusal.arg("connection name");
+    QTest::newRow("null in the login") << "Work"
+                                       << "anna" + nul + "x"
+                                       << "pw" << nulRefusal.arg("login");
+    QTest::newRow("null in the password") << "Work"
+                                          << "anna"
+                                          << "pw" + nul << nulRefusal.arg("password");
+    QTest::newRow("null alone") << nul << ""
+                                << "" << nulRefusal.arg("connection name");
+    QTest::newRow("high half in the name") << "Work" + high << "anna"
+                                           << "pw" << halfRefusal.arg("connection name");
+    QTest::newRow("low half in the login") << "Work" << low + "anna"
+                                           << "pw" << halfRefusal.arg("login");
+    QTest::newRow("halves swapped in the password") << "Work"
+                                                    << "anna" << low + high << halfRefusal.arg("password");
     QTest::newRow("a whole pair is a character") << "Work" + high + low << "anna" << high + low << "";
-    QTest::newRow("leading U+FEFF in each") << bom + "Work" << bom + "anna" << bom + "pw" << "";
-    QTest::newRow("line ends in the password") << "Work" << "anna" << "secret\n" << "";
-    QTest::newRow("CR LF and a line break inside") << "Work\r\nHome" << "an\nna" << "se\r\ncret\r\n" << "";
+    QTest::newRow("leading U+FEFF in each") << bom + "Work" << bom + "anna" << bom + "pw"
+                                            << "";
+    QTest::newRow("line ends in the password") << "Work"
+                                               << "anna"
+                                               << "secret\n"
+                                               << "";
+    QTest::newRow("CR LF and a line break inside") << "Work\r\nHome"
+                                                   << "an\nna"
+                                                   << "se\r\ncret\r\n"
+                                                   << "";
 }
 
 void TestDialCommand::pastedFields()

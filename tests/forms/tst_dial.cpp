@@ -97,13 +97,26 @@ void TestDial::pastedFieldsAreDialledAsTheyStand_data()
 
     const QString nul(QChar(u'\0'));
     const QString bom(QChar(0xFEFF));
-    QTest::newRow("null in the name") << "Work" + nul + "Home" << "anna" << "pw" << "connection name";
-    QTest::newRow("null in the login") << "Work" << "an" + nul + "na" << "pw" << "login";
-    QTest::newRow("null in the password") << "Work" << "anna" << nul + "pw" << "password";
-    QTest::newRow("half a surrogate pair in the password") << "Work" << "anna" << "pw" + QString(QChar(0xD83D))
-                                                           << "password";
-    QTest::newRow("leading U+FEFF in each") << bom + "Work" << bom + "anna" << bom + "pw" << "";
-    QTest::newRow("a password that ends in a line break") << "Work" << "anna" << "secret\n" << "";
+    QTest::newRow("null in the name") << "Work" + nul + "Home"
+                                      << "anna"
+                                      << "pw"
+                                      << "connection name";
+    QTest::newRow("null in the login") << "Work"
+                                       << "an" + nul + "na"
+                                       << "pw"
+                                       << "login";
+    QTest::newRow("null in the password") << "Work"
+                                          << "anna" << nul + "pw"
+                                          << "password";
+    QTest::newRow("half a surrogate pair in the password") << "Work"
+                                                           << "anna"
+                                                           << "pw" + QString(QChar(0xD83D)) << "password";
+    QTest::newRow("leading U+FEFF in each") << bom + "Work" << bom + "anna" << bom + "pw"
+                                            << "";
+    QTest::newRow("a password that ends in a line break") << "Work"
+                                                          << "anna"
+                                                          << "secret\n"
+                                                          << "";
 }
 
 void TestDial::pastedFieldsAreDialledAsTheyStand()
@@ -131,8 +144,7 @@ void TestDial::pastedFieldsAreDialledAsTheyStand()
     }
     QCOMPARE(messages.shown, QStringList());
     QCOMPARE(p.system.launched.size(), 1u);
-    QCOMPARE(p.system.launched[0].arguments.mid(p.system.launched[0].arguments.size() - 2),
-             (QStringList{entry, user}));
+    QCOMPARE(p.system.launched[0].arguments.mid(p.system.launched[0].arguments.size() - 2), (QStringList{entry, user}));
     QCOMPARE(p.system.launched[0].standardInput, password.toUtf8());
 }
 

@@ -249,22 +249,33 @@ void TestNolvarDial::pastedFieldsReachNetworkManagerExactly_data()
     const QString unmatched = "error: the connection name begins with an invisible character (U+FEFF), which "
                               "NetworkManager's names cannot be matched with here\n";
     QTest::newRow("leading U+FEFF in the name, both profiles there")
-        << QStringList{bom + "Work", "Work"} << bom + "Work" << "anna" << "pw" << -1 << unmatched;
-    QTest::newRow("leading U+FEFF in the name, only the plain profile there")
-        << QStringList{"Work"} << bom + "Work" << "anna" << "pw" << -1 << unmatched;
+        << QStringList{bom + "Work", "Work"} << bom + "Work"
+        << "anna"
+        << "pw" << -1 << unmatched;
+    QTest::newRow("leading U+FEFF in the name, only the plain profile there") << QStringList{"Work"} << bom + "Work"
+                                                                              << "anna"
+                                                                              << "pw" << -1 << unmatched;
     QTest::newRow("the plain name beside one with U+FEFF")
-        << QStringList{bom + "Work", "Work"} << "Work" << "anna" << "pw" << -1
+        << QStringList{bom + "Work", "Work"} << "Work"
+        << "anna"
+        << "pw" << -1
         << "error: 2 connections are named \"Work\" (or the same with an invisible U+FEFF before it): rename all "
            "but one\n";
-    QTest::newRow("two profiles of one name") << QStringList{"Work", "Work"} << "Work" << "anna" << "pw" << -1
+    QTest::newRow("two profiles of one name") << QStringList{"Work", "Work"} << "Work"
+                                              << "anna"
+                                              << "pw" << -1
                                               << "error: 2 connections are named \"Work\" (or the same with an "
                                                  "invisible U+FEFF before it): rename all but one\n";
     QTest::newRow("leading U+FEFF in the login and the password")
         << QStringList{"Home", "Work"} << "Work" << bom + "anna" << bom + "pw" << 1 << "";
-    QTest::newRow("a password that ends in a line break")
-        << QStringList{"Work"} << "Work" << "anna" << "secret\n" << 0 << "";
-    QTest::newRow("CR LF and line breaks inside")
-        << QStringList{"Work\r\nHome", "Work"} << "Work\r\nHome" << "an\nna" << "se\r\ncret\r\n" << 0 << "";
+    QTest::newRow("a password that ends in a line break") << QStringList{"Work"} << "Work"
+                                                          << "anna"
+                                                          << "secret\n"
+                                                          << 0 << "";
+    QTest::newRow("CR LF and line breaks inside") << QStringList{"Work\r\nHome", "Work"} << "Work\r\nHome"
+                                                  << "an\nna"
+                                                  << "se\r\ncret\r\n"
+                                                  << 0 << "";
 }
 
 void TestNolvarDial::pastedFieldsReachNetworkManagerExactly()
