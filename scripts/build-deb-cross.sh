@@ -25,8 +25,8 @@ mkdir -p "$work"
 
 # What the build needs, as the source package says it: the root is made anew when that changes.
 install_build_dependencies() {
-    unpack_source_package "$dsc" "$work/unpack.log"
-    install_cross_build_depends "$architecture" /build/source "$work"
+    copy_source_package "$dsc"
+    install_cross_build_depends "$architecture" "/build/$(basename "$dsc")" "$work"
     rm -rf "$root/build"
 }
 lower=$(prepared_root "$release-cross-$architecture" "$release" "$(dpkg --print-architecture)" \

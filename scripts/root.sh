@@ -162,17 +162,23 @@ mount_overlay() {
     mount -t overlay overlay -o "lowerdir=$1,upperdir=$2,workdir=$3" "$4"
 }
 
-# The source package DSC's files, as dget would fetch them (the .dsc and every file it lists), into the root's /build,
-# and unpacked there into /build/source.
+# The source package DSC's files, as dget would fetch them, into the root's /build, and unpacked there into
+# /build/source.
 unpack_source_package() {
-    local dsc=$1 log=$2 file
+    local dsc=$1 log=$2
+    copy_source_package "$dsc"
+    in_root dpkg-source -x "/build/$(basename "$dsc")" /build/source >"$log" 2>&1 ||
+        fail "dpkg-source could not unpack $(basename "$dsc"): $(tail -n 5 "$log")"
+}
+
+# The source package DSC's files, as dget would fetch them (the .dsc and every file it lists), into the root's /build.
+copy_source_package() {
+    local dsc=$1 file
     mkdir -p "$root/build"
     cp "$dsc" "$root/build/"
     while read -r _ _ file; do
         cp "$(dirname "$dsc")/$file" "$root/build/"
     done < <(sed -n '/^Files:/,/^[^ ]/s/^ //p' "$dsc")
-    in_root dpkg-source -x "/build/$(basename "$dsc")" /build/source >"$log" 2>&1 ||
-        fail "dpkg-source could not unpack $(basename "$dsc"): $(tail -n 5 "$log")"
 }
 
 in_root() {
@@ -196,7 +202,7 @@ build_depends() {
     sed -n '/^Build-Depends:/,/^[^ ]/{s/^Build-Depends://;/^[^ ]/d;p}' "$1" | tr -d '[:space:]'
 }
 
-# In the root: what cross-building the source in the root's SOURCE folder (one holding debian/control) for
+# In the root: what cross-building SOURCE (a folder in the root holding debian/control, or a .dsc there) for
 # ARCHITECTURE needs, as Debian's builders install it: the architecture added to dpkg, its cross compilers, and the
 # source's build dependencies for it through multiarch (the build machine's own tools, such as Qt's moc, are
 # Multi-Arch: foreign). The logs go to LOGS/cross-*.log.
