@@ -1,6 +1,7 @@
 # What each test needs, in one table: its labels (what `ctest -L` and `-LE` select by; the README's table says what
-# each label needs) and what it costs, the seconds it took on a cold run, so that the slowest start first when CTest
-# runs them side by side and has no timings of its own yet. A row is a name (a regular expression matched whole), the
+# each label needs) and what it costs, about the seconds it takes with the roots to make (the two that others wait for,
+# windows_program_build and package_release_debian, counted high), so that the slowest start first when CTest runs
+# them side by side and has no timings of its own yet. A row is a name (a regular expression matched whole), the
 # labels and the cost. Every test of the tree has a row, and every row names a test: configuring fails otherwise.
 #
 #   quick        no root, no emulation, no Wine, no clean root: the unit and window tests, seconds each
@@ -26,31 +27,31 @@ set(nolvar_test_needs
     "tst_(linkstate|networkstatus|launcher|notification)       quick                                  10"
     "tst_(poweroff|wallclock|attention)                        quick                                  10"
     "tst_(unit1|widgets|ticks|dial|infowindows)                quick                                  20"
-    "tst_(poweroffnotice|pickerfit|nolvardial)                 quick                                  20"
+    "tst_(poweroffnotice|pickerfit|nolvardial)                 quick                                  35"
     "package_keys_long_path                                    quick                                  10"
     "tst_captionfit                                            root                                   5"
     "tst_focusannouncement                                     desktop                                15"
     "two_adapters                                              root,netns                             2"
-    "real_networkmanager                                       root,netns                             40"
-    "windows_layer                                             wine                                   60"
+    "real_networkmanager                                       root,netns                             10"
+    "windows_layer                                             wine                                   30"
     "windows_program_build                                     wine,qt-mingw,build                    2100"
-    "windows_program                                           wine,qt-mingw,desktop                  120"
-    "windows_program_captions                                  root,wine,qt-mingw,desktop             90"
-    "windows_reproducible                                      wine,qt-mingw,build                    300"
-    "windows_msi_install                                       wine,release                           120"
-    "bench_short                                               desktop,wine,qt-mingw                  150"
-    "e2e_(window|wayland_gnome|wayland_kwin|orca)              desktop                                120"
-    "e2e_(window|wayland_gnome|wayland_kwin|orca)_trixie       root,clean-root,desktop,release        220"
-    "e2e_logind_(bookworm|trixie)                              root,clean-root,booted-root,release    300"
-    "package_release_debian                                    root,clean-root,release,build          300"
-    "package_release                                           release,wine,qt-mingw,build            120"
+    "windows_program                                           wine,qt-mingw,desktop                  130"
+    "windows_program_captions                                  root,wine,qt-mingw,desktop             20"
+    "windows_reproducible                                      wine,qt-mingw,build                    60"
+    "windows_msi_install                                       wine,release                           50"
+    "bench_short                                               desktop,wine,qt-mingw                  120"
+    "e2e_(window|wayland_gnome|wayland_kwin|orca)              desktop                                80"
+    "e2e_(window|wayland_gnome|wayland_kwin|orca)_trixie       root,clean-root,desktop,release        240"
+    "e2e_logind_(bookworm|trixie)                              root,clean-root,booted-root,release    170"
+    "package_release_debian                                    root,clean-root,release,build          1800"
+    "package_release                                           release,wine,qt-mingw,build            60"
     "package_signatures                                        release                                30"
-    "package_source_build_trixie                               root,clean-root,release,build          500"
-    "package_reprotest                                         root,clean-root,release,build          500"
-    "package_(piuparts|apt)_(bookworm|trixie)                  root,clean-root,release                250"
-    "package_reprotest_[a-z0-9]+                               root,clean-root,emulated,release,build 500"
-    "package_(piuparts|apt)_(bookworm|trixie)_[a-z0-9]+        root,clean-root,emulated,release       400"
-    "tests_emulated_[a-z0-9]+                                  root,clean-root,emulated,build         400")
+    "package_source_build_trixie                               root,clean-root,release,build          300"
+    "package_reprotest                                         root,clean-root,release,build          600"
+    "package_(piuparts|apt)_(bookworm|trixie)                  root,clean-root,release                150"
+    "package_reprotest_[a-z0-9]+                               root,clean-root,emulated,release,build 600"
+    "package_(piuparts|apt)_(bookworm|trixie)_[a-z0-9]+        root,clean-root,emulated,release       660"
+    "tests_emulated_[a-z0-9]+                                  root,clean-root,emulated,build         600")
 
 # Gives the tests of the calling folder their row's labels and cost, and the resources their labels take (honoured
 # where CTest is given a resource file, as ./test gives it). Call it last in each folder that adds tests.
