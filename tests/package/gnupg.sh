@@ -6,12 +6,13 @@
 # Sourced.
 
 # Runs COMMAND... with GNUPGHOME set to a fresh home holding the secret keys of KEY_FILES (BASE.key files from
-# new_openpgp_key, comma-separated; "" for an empty home). Returns COMMAND's status.
+# new_openpgp_key, comma-separated; "" for an empty home), made in NOLVAR_GNUPG_HOMES (a short folder; /tmp by
+# default). Returns COMMAND's status.
 with_gnupg_home() {
     local key_files=$1
     shift
     (
-        home=$(mktemp -d /tmp/nolvar-gnupg.XXXXXX)
+        home=$(mktemp -d "${NOLVAR_GNUPG_HOMES:-/tmp}/nolvar-gnupg.XXXXXX")
         trap 'GNUPGHOME=$home gpgconf --kill all 2>/dev/null; rm -rf "$home"' EXIT
         export GNUPGHOME=$home
         local file

@@ -21,8 +21,12 @@ keys=$deep/release-keys
     echo "the keys folder's path is only ${#keys} characters long" >&2
     exit 1
 }
-homes_before=$(ls -d /tmp/nolvar-gnupg.* 2>/dev/null | sort)
-agents_before=$(pgrep -x gpg-agent | sort)
+# This test's homes in a short folder of its own, so that what other tests running beside it make is not counted.
+NOLVAR_GNUPG_HOMES=$(mktemp -d /tmp/nolvar-keys-test.XXXXXX)
+export NOLVAR_GNUPG_HOMES
+trap 'rm -rf "$NOLVAR_GNUPG_HOMES"' EXIT
+# Its agents: those whose home is in that folder.
+agents() { pgrep -af gpg-agent | grep -F -- "--homedir $NOLVAR_GNUPG_HOMES/" | cut -d' ' -f1; }
 rm -rf "$work"
 mkdir -p "$deep"
 
@@ -42,13 +46,13 @@ done
 
 # An agent may take a moment to go once asked.
 for _ in $(seq 50); do
-    [ "$(pgrep -x gpg-agent | sort)" = "$agents_before" ] && break
+    [ -z "$(agents)" ] && break
     sleep 0.1
 done
-left=$(comm -13 <(echo "$agents_before") <(pgrep -x gpg-agent | sort) | tr '\n' ' ')
+left=$(agents | tr '\n' ' ')
 [ -z "$left" ]
 check $? "gpg-agent still runs after the test: $left"
-left=$(comm -13 <(echo "$homes_before") <(ls -d /tmp/nolvar-gnupg.* 2>/dev/null | sort) | tr '\n' ' ')
+left=$(ls -d "$NOLVAR_GNUPG_HOMES"/nolvar-gnupg.* 2>/dev/null | tr '\n' ' ')
 [ -z "$left" ]
 check $? "GnuPG homes left behind: $left"
 
