@@ -148,7 +148,9 @@ class Desktop:
         self.xdotool('key', '--delay', 60, *keys)
 
     def type(self, text):
-        self.xdotool('type', '--delay', 40, text)
+        # A letter the keyboard map lacks is typed through a key xdotool maps for it and then unmaps: a Wine slowed by
+        # a busy machine reads that key after the unmapping and loses the letter, unless it is given time.
+        self.xdotool('type', '--delay', 40 if text.isascii() else 250, text)
 
     def grab(self, window, path, crop=None):
         command = ['import', '-window', window]
