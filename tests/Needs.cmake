@@ -17,41 +17,44 @@
 #                (package_release, which adds the Windows files once Qt for MinGW is built)
 #   build        compiles the tree or Qt at full speed: one such test at a time per `builds` slot (./test sets the
 #                slots by the machine's size), at a lower priority, so that tests that time a moment keep their margin
-# The `desktop` and `booted-root` tests also take a `timed` slot each: one per four cores, so that on a small machine
-# no two of them share the CPU.
+#   timed        times what a desktop, a screen reader, a booted root or an emulated program does to the second: one
+#                such test per `timed` slot (two, and more from 12 cores on), so that on a small machine they do not
+#                crowd each other out of the CPU
 set(nolvar_test_needs
-    "settings_release_moment                                   quick                                  1"
-    "clang_format                                              quick                                  2"
-    "install                                                   quick                                  2"
-    "tst_(datetime|connectionkind|schedule|dialcommand|layout) quick                                  2"
-    "tst_(linkstate|networkstatus|launcher|notification)       quick                                  10"
-    "tst_(poweroff|wallclock|attention)                        quick                                  10"
-    "tst_(unit1|widgets|ticks|dial|infowindows)                quick                                  20"
-    "tst_(poweroffnotice|pickerfit|nolvardial)                 quick                                  35"
-    "package_keys_long_path                                    quick                                  10"
-    "tst_captionfit                                            root                                   5"
-    "tst_focusannouncement                                     desktop                                15"
-    "two_adapters                                              root,netns                             2"
-    "real_networkmanager                                       root,netns                             10"
-    "windows_layer                                             wine                                   30"
-    "windows_program_build                                     wine,qt-mingw,build                    2100"
-    "windows_program                                           wine,qt-mingw,desktop                  130"
-    "windows_program_captions                                  root,wine,qt-mingw,desktop             20"
-    "windows_reproducible                                      wine,qt-mingw,build                    60"
-    "windows_msi_install                                       wine,release                           50"
-    "bench_short                                               desktop,wine,qt-mingw                  120"
-    "e2e_(window|wayland_gnome|wayland_kwin|orca)              desktop                                80"
-    "e2e_(window|wayland_gnome|wayland_kwin|orca)_trixie       root,clean-root,desktop,release        240"
-    "e2e_logind_(bookworm|trixie)                              root,clean-root,booted-root,release    170"
-    "package_release_debian                                    root,clean-root,release,build          1800"
-    "package_release                                           release,wine,qt-mingw,build            60"
-    "package_signatures                                        release                                30"
-    "package_source_build_trixie                               root,clean-root,release,build          300"
-    "package_reprotest                                         root,clean-root,release,build          600"
-    "package_(piuparts|apt)_(bookworm|trixie)                  root,clean-root,release                150"
-    "package_reprotest_[a-z0-9]+                               root,clean-root,emulated,release,build 600"
-    "package_(piuparts|apt)_(bookworm|trixie)_[a-z0-9]+        root,clean-root,emulated,release       660"
-    "tests_emulated_[a-z0-9]+                                  root,clean-root,emulated,build         600")
+    "settings_release_moment                                   quick                                     1"
+    "clang_format                                              quick                                     2"
+    "install                                                   quick                                     2"
+    "tst_(datetime|connectionkind|schedule|dialcommand|layout) quick                                     2"
+    "tst_(linkstate|networkstatus|launcher|notification)       quick                                     10"
+    "tst_(poweroff|wallclock|attention)                        quick                                     10"
+    "tst_(unit1|widgets|ticks|dial|infowindows)                quick                                     20"
+    "tst_(poweroffnotice|pickerfit|nolvardial)                 quick                                     35"
+    "package_keys_long_path                                    quick                                     10"
+    "tst_captionfit                                            root                                      5"
+    "tst_focusannouncement                                     desktop,timed                             15"
+    "two_adapters                                              root,netns                                2"
+    "real_networkmanager                                       root,netns                                10"
+    "windows_layer                                             wine                                      30"
+    "windows_program_build                                     wine,qt-mingw,build                       2100"
+    "windows_program                                           wine,qt-mingw,desktop,timed               130"
+    "windows_program_captions                                  root,wine,qt-mingw,desktop,timed          20"
+    "windows_reproducible                                      wine,qt-mingw,build                       60"
+    "windows_msi_install                                       wine,release                              50"
+    "bench_short                                               desktop,wine,qt-mingw,timed               120"
+    "e2e_(window|wayland_gnome|wayland_kwin|orca)              desktop,timed                             80"
+    "e2e_(window|wayland_gnome|wayland_kwin|orca)_trixie       root,clean-root,desktop,release,timed     240"
+    "e2e_logind_(bookworm|trixie)                              root,clean-root,booted-root,release,timed 170"
+    "package_release_debian                                    root,clean-root,release,build             1800"
+    "package_release                                           release,wine,qt-mingw,build               60"
+    "package_signatures                                        release                                   30"
+    "package_source_build_trixie                               root,clean-root,release,build             300"
+    "package_reprotest                                         root,clean-root,release,build             600"
+    "package_piuparts_(bookworm|trixie)                        root,clean-root,release                   150"
+    "package_apt_(bookworm|trixie)                             root,clean-root,release,timed             150"
+    "package_reprotest_[a-z0-9]+                               root,clean-root,emulated,release,build    600"
+    "package_piuparts_(bookworm|trixie)_[a-z0-9]+              root,clean-root,emulated,release          660"
+    "package_apt_(bookworm|trixie)_[a-z0-9]+                   root,clean-root,emulated,release,timed    660"
+    "tests_emulated_[a-z0-9]+                                  root,clean-root,emulated,build            600")
 
 # Gives the tests of the calling folder their row's labels and cost, and the resources their labels take (honoured
 # where CTest is given a resource file, as ./test gives it). Call it last in each folder that adds tests.
@@ -78,13 +81,13 @@ function(nolvar_apply_test_needs)
         if("root" IN_LIST labels)
             set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
         endif()
-        # The resources ./test's resource file counts out: a compiler per core (`builds`), and the CPU that a desktop,
-        # a screen reader or a booting root needs in bursts while the test times it to the second (`timed`).
+        # The resources ./test's resource file counts out: a compiler per core (`builds`), and the CPU that a test
+        # timing a moment needs in bursts (`timed`).
         set(groups "")
         if("build" IN_LIST labels)
             list(APPEND groups "builds:1")
         endif()
-        if("desktop" IN_LIST labels OR "booted-root" IN_LIST labels)
+        if("timed" IN_LIST labels)
             list(APPEND groups "timed:1")
         endif()
         if(groups)
