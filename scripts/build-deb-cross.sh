@@ -36,7 +36,8 @@ open_overlay "$lower" "$work"
 unpack_source_package "$dsc" "$work/unpack.log"
 say "building for $architecture"
 # The release's moment, where ./package gives it, as the native build has it.
-in_root env ${SOURCE_DATE_EPOCH:+SOURCE_DATE_EPOCH="$SOURCE_DATE_EPOCH"} sh -c \
+in_root env ${SOURCE_DATE_EPOCH:+SOURCE_DATE_EPOCH="$SOURCE_DATE_EPOCH"} \
+    DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:-parallel=$(nproc)}" sh -c \
     "cd /build/source && dpkg-buildpackage --host-arch $architecture -b -us -uc -Pcross,nocheck" ||
     fail "dpkg-buildpackage --host-arch $architecture failed; the logs are in $work"
 cp "$root"/build/nolvar*_"$architecture".*deb "$out/"

@@ -26,7 +26,8 @@ in_root useradd --no-create-home --home-dir /build builder
 in_root chown -R builder: /build
 
 say "building the package from $(basename "$dsc")"
-in_root setpriv --reuid=builder --regid=builder --init-groups env HOME=/build \
+# With a job a core, as Debian's builders give it.
+in_root setpriv --reuid=builder --regid=builder --init-groups env HOME=/build DEB_BUILD_OPTIONS="parallel=$(nproc)" \
     sh -c 'cd /build/source && dpkg-buildpackage -b -us -uc' >"$work/build.log" 2>&1 || {
     tail -n 40 "$work/build.log" >&2
     fail "dpkg-buildpackage failed; its log is $work/build.log"
