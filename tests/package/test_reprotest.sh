@@ -19,34 +19,41 @@ test_name="reprotest ($release, $architecture)"
 rm -rf --one-file-system "$work"
 mkdir -p "$work"
 
-open_root "$release" "$work"
+# The root with reprotest and what ./package needs, made once and kept as a layer, keyed by those: the varied build
+# runs as a user who cannot install what ./package would install for itself, so all of it is there beforehand.
+tools=(dpkg-dev reprotest diffoscope-minimal disorderfs faketime fuse3 sudo locales-all debhelper lintian xz-utils
+    appstream desktop-file-utils)
+# shellcheck disable=SC2016
+read -ra package_tools <<<"$(bash -c 'source "$1/scripts/setup.sh" && echo "${build_packages[*]}"' sh "$nolvar_root")"
+install_reprotest_tools() {
+    apt_in_root "$work/update.log" update -qq
+    apt_in_root "$work/tools.log" install -y -qq --no-install-recommends "${tools[@]}" "${package_tools[@]}"
+    copy_source_package "$dsc"
+    apt_in_root "$work/build-dep.log" build-dep -y -qq --no-install-recommends "/build/$(basename "$dsc")"
+    if [ "$architecture" != "$(dpkg --print-architecture)" ]; then
+        install_cross_build_depends "$architecture" "/build/$(basename "$dsc")" "$work"
+    fi
+    rm -rf "$root/build"
+    # The second user and group of the varied build.
+    in_root useradd --create-home --user-group builder
+}
+lower=$(prepared_root "$release-reprotest-$architecture" "$release" "$(dpkg --print-architecture)" \
+    "${tools[*]} ${package_tools[*]} $(build_depends "$dsc")" install_reprotest_tools) || exit 1
+
+open_overlay "$lower" "$work"
 # disorderfs, which varies the order a folder lists its files in, is a FUSE file system; fusermount reads the mount
 # table where a running system has it.
 mknod -m 666 "$root/dev/fuse" c 10 229
 ln -sfn ../proc/self/mounts "$root/etc/mtab"
-
-apt_in_root "$work/update.log" update -qq
-apt_in_root "$work/tools.log" install -y -qq --no-install-recommends dpkg-dev reprotest diffoscope-minimal disorderfs \
-    faketime fuse3 sudo locales-all
 unpack_source_package "$dsc" "$work/unpack.log"
-say "installing what ./package needs"
-apt_in_root "$work/build-dep.log" build-dep -y --no-install-recommends /build/source
-if [ "$architecture" != "$(dpkg --print-architecture)" ]; then
-    install_cross_build_depends "$architecture" /build/source "$work"
-fi
-# The rest of what ./package installs for itself, installed now: the varied build runs as a user who cannot.
-# shellcheck disable=SC2016
-packages=$(in_root bash -c 'source /build/source/scripts/setup.sh && echo "${build_packages[*]}"')
-# shellcheck disable=SC2086
-apt_in_root "$work/package-tools.log" install -y -qq --no-install-recommends $packages debhelper lintian xz-utils \
-    appstream desktop-file-utils
-# The second user and group of the varied build.
-in_root useradd --create-home --user-group builder
 
 say "building twice with every variation (./package --arch $architecture deb)"
 # The second user runs its build through sudo, so the host name is varied through sudo too.
 variations=user_group.available+=builder:builder,domain_host.use_sudo=1
-if ! in_root sh -c "cd /build && reprotest --vary=$variations --store-dir=/build/artifacts \
+# reprotest builds the first time on one CPU unless told more, the second on all: half of them the first time keeps the
+# variation in the number of CPUs and halves the wait for the first build.
+min_cpus=$(($(nproc) / 2 > 1 ? $(nproc) / 2 : 1))
+if ! in_root sh -c "cd /build && reprotest --vary=$variations --min-cpus=$min_cpus --store-dir=/build/artifacts \
     -c './package --arch $architecture deb' source 'build/packages/*' -- null" >"$work/reprotest.log" 2>&1; then
     grep -v '^\[[0-9]*/[0-9]*\]' "$work/reprotest.log" | tail -n 80 >&2
     fail "the two builds differ, or one failed; the whole log is $work/reprotest.log"

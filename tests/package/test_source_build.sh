@@ -15,14 +15,22 @@ work=$(realpath -m "$3")
 test_name="source build ($release)"
 mkdir -p "$work"
 
-open_root "$release" "$work"
-apt_in_root "$work/update.log" update -qq
-apt_in_root "$work/tools.log" install -y -qq --no-install-recommends dpkg-dev appstream desktop-file-utils
+# The root with the build dependencies that debian/control names, made once and kept as a layer, keyed by them.
+tools=(dpkg-dev appstream desktop-file-utils)
+install_build_dependencies() {
+    apt_in_root "$work/update.log" update -qq
+    apt_in_root "$work/tools.log" install -y -qq --no-install-recommends "${tools[@]}"
+    copy_source_package "$dsc"
+    say "installing the build dependencies"
+    apt_in_root "$work/build-dep.log" build-dep -y --no-install-recommends "/build/$(basename "$dsc")"
+    rm -rf "$root/build"
+    in_root useradd --no-create-home --home-dir /build builder
+}
+lower=$(prepared_root "$release-source-build" "$release" "$(dpkg --print-architecture)" \
+    "${tools[*]} $(build_depends "$dsc")" install_build_dependencies) || exit 1
 
+open_overlay "$lower" "$work"
 unpack_source_package "$dsc" "$work/unpack.log"
-say "installing the build dependencies"
-apt_in_root "$work/build-dep.log" build-dep -y --no-install-recommends /build/source
-in_root useradd --no-create-home --home-dir /build builder
 in_root chown -R builder: /build
 
 say "building the package from $(basename "$dsc")"
