@@ -60,6 +60,17 @@ debian_mirror() {
     echo "$mirror"
 }
 
+# Every kept PREFIX-HASH folder (and one half made, and their marks), before a new one is made: only this prefix's,
+# whose hash is 12 characters, as another name may begin with the same (NAME-tests).
+#   remove_kept PREFIX
+remove_kept() {
+    local old
+    for old in "$1-"????????????{,.staging}; do
+        [ ! -d "$old" ] || rm -rf --one-file-system "$old"
+    done
+    rm -f "$1-"????????????.complete
+}
+
 # A fresh root of RELEASE (for ARCHITECTURE, this machine's by default) at WORK/root: an overlay over the kept clean
 # root, its writes in WORK/upper, with the kernel's file systems a package install needs and a /dev of its own. Sets
 # `root` and the trap that takes it down again (open_overlay).
@@ -74,16 +85,13 @@ open_root() {
 # ever a lower layer, never written to. Named for the tarball it came from, so a new tarball makes a new one.
 #   kept_root RELEASE [ARCHITECTURE]
 kept_root() {
-    local k_tarball k_folder k_old
+    local k_tarball k_folder
     k_tarball=$("$nolvar_scripts/debian-root.sh" "$1" ${2:+"$2"}) || fail "no clean Debian $1 root"
     k_folder="${k_tarball%.tgz}-$(stat -c '%s %Y' "$k_tarball" | sha256sum | cut -c1-12)"
     exec 7>"${k_tarball%.tgz}.lock"
     flock 7
     if [ ! -f "$k_folder.complete" ]; then
-        for k_old in "${k_tarball%.tgz}-"????????????{,.staging}; do
-            [ ! -d "$k_old" ] || rm -rf --one-file-system "$k_old"
-        done
-        rm -f "${k_tarball%.tgz}-"????????????.complete
+        remove_kept "${k_tarball%.tgz}"
         mkdir -p "$k_folder.staging"
         tar -C "$k_folder.staging" -xzf "$k_tarball"
         mv "$k_folder.staging" "$k_folder"
@@ -226,7 +234,7 @@ install_cross_build_depends() {
 prepared_root() {
     # Named apart from the callers' variables, which SETUP sees.
     local p_name=$1 p_release=$2 p_architecture=$3 p_key=$4 p_setup=$5 p_below=${6:-}
-    local p_cache p_folder p_staging p_old
+    local p_cache p_folder p_staging
     [ -n "$p_below" ] || p_below=$(kept_root "$p_release" "$p_architecture") || exit 1
     p_cache="${XDG_CACHE_HOME:-$HOME/.cache}/nolvar"
     p_folder="$p_cache/debian-$p_name-$(printf '%s\n' "$p_release" "$p_architecture" "$p_key" "$p_below" |
@@ -236,11 +244,7 @@ prepared_root() {
     flock 8
     if [ ! -f "$p_folder.complete" ]; then
         p_staging="$p_folder.staging"
-        # Only this name's: another name may begin with it (NAME-tests).
-        for p_old in "$p_cache/debian-$p_name-"????????????{,.staging}; do
-            [ ! -d "$p_old" ] || rm -rf --one-file-system "$p_old"
-        done
-        rm -f "$p_cache/debian-$p_name-"????????????.complete
+        remove_kept "$p_cache/debian-$p_name"
         echo "preparing the Debian $p_release root $p_name for $p_architecture (once; a few minutes)" >&2
         mkdir -p "$p_staging/upper" "$p_staging/scratch" "$p_staging/root"
         root=$p_staging/root

@@ -21,7 +21,7 @@ release=$1
 architecture=$2
 test_name="package test ($release, $architecture)"
 dsc=$(realpath "$3")
-deb=$(realpath "$4") || fail "the release has no $(basename "$4")"
+deb=$(realpath "$4")
 [ -f "$deb" ] || fail "the release has no $(basename "$deb")"
 keys=$(realpath "$5")
 shots=$(realpath -m "$6")

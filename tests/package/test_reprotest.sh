@@ -23,11 +23,10 @@ mkdir -p "$work"
 # runs as a user who cannot install what ./package would install for itself, so all of it is there beforehand.
 tools=(dpkg-dev reprotest diffoscope-minimal disorderfs faketime fuse3 sudo locales-all debhelper lintian xz-utils
     appstream desktop-file-utils)
-# shellcheck disable=SC2016
-read -ra package_tools <<<"$(bash -c 'source "$1/scripts/setup.sh" && echo "${build_packages[*]}"' sh "$nolvar_root")"
+source "$nolvar_root/scripts/setup.sh" # build_packages, what ./package installs for itself
 install_reprotest_tools() {
     apt_in_root "$work/update.log" update -qq
-    apt_in_root "$work/tools.log" install -y -qq --no-install-recommends "${tools[@]}" "${package_tools[@]}"
+    apt_in_root "$work/tools.log" install -y -qq --no-install-recommends "${tools[@]}" "${build_packages[@]}"
     copy_source_package "$dsc"
     apt_in_root "$work/build-dep.log" build-dep -y -qq --no-install-recommends "/build/$(basename "$dsc")"
     if [ "$architecture" != "$(dpkg --print-architecture)" ]; then
@@ -38,7 +37,7 @@ install_reprotest_tools() {
     in_root useradd --create-home --user-group builder
 }
 lower=$(prepared_root "$release-reprotest-$architecture" "$release" "$(dpkg --print-architecture)" \
-    "${tools[*]} ${package_tools[*]} $(build_depends "$dsc")" install_reprotest_tools) || exit 1
+    "${tools[*]} ${build_packages[*]} $(build_depends "$dsc")" install_reprotest_tools) || exit 1
 
 open_overlay "$lower" "$work"
 # disorderfs, which varies the order a folder lists its files in, is a FUSE file system; fusermount reads the mount

@@ -37,20 +37,20 @@ int connectEntry(const QString& entry, const QString& user)
     const QDBusConnection bus = QDBusConnection::systemBus();
     if (!networkManagerRunning(bus))
         return finish(NoNetworkManager, NotRunningText);
-    const std::optional<QList<Profile>> named = profilesNamed(bus, entry);
-    if (!named || named->isEmpty())
+    const QList<Profile> named = profilesNamed(bus, entry);
+    if (named.isEmpty())
         return finish(NoSuchConnection, QStringLiteral("there is no connection named \"%1\"").arg(entry));
-    if (named->size() > 1)
+    if (named.size() > 1)
         return finish(Ambiguous, QStringLiteral("%1 connections are named \"%2\" (or the same with an invisible "
                                                 "U+FEFF before it): rename all but one")
-                                     .arg(named->size())
+                                     .arg(named.size())
                                      .arg(entry));
-    const Profile* profile = &named->front();
+    const Profile& profile = named.front();
 
     if (!user.isEmpty()) {
-        if (const std::optional<Settings> settings = withLogin(*profile, user)) {
+        if (const std::optional<Settings> settings = withLogin(profile, user)) {
             // As D-Bus values, whatever the login holds; in memory only, the stored profile keeps its own.
-            const QDBusMessage updated = call(bus, profile->path, NMSettingsConnectionInterface, "Update2",
+            const QDBusMessage updated = call(bus, profile.path, NMSettingsConnectionInterface, "Update2",
                                               {QVariant::fromValue(*settings), UpdateInMemory, QVariantMap()});
             if (updated.type() == QDBusMessage::ErrorMessage)
                 return finish(Refused,
@@ -58,7 +58,7 @@ int connectEntry(const QString& entry, const QString& user)
         }
     }
 
-    Activation activation(bus, *profile, password);
+    Activation activation(bus, profile, password);
     QString failure;
     if (!activation.start(failure))
         return finish(Refused, failure);

@@ -40,12 +40,12 @@ StringMap stringMap(const QVariant& value)
 
 } // namespace
 
-std::optional<QList<Profile>> profilesNamed(const QDBusConnection& bus, const QString& id)
+QList<Profile> profilesNamed(const QDBusConnection& bus, const QString& id)
 {
     const QDBusReply<QList<QDBusObjectPath>> paths = call(bus, NMSettingsPath, NMSettingsInterface, "ListConnections");
-    if (!paths.isValid())
-        return std::nullopt;
     QList<Profile> named;
+    if (!paths.isValid())
+        return named;
     for (const QDBusObjectPath& path : paths.value()) {
         const QDBusReply<Settings> settings = call(bus, path.path(), NMSettingsConnectionInterface, "GetSettings");
         if (settings.isValid() && settings.value().value("connection").value("id").toString() == id)

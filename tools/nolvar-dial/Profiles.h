@@ -16,10 +16,9 @@ struct Profile {
 /**
  * The profiles whose id is `id`, as Qt's D-Bus reads the ids: nothing in the name is read as anything else, but a
  * leading U+FEFF of an id is lost on the way (Qt's D-Bus reads every string as UTF-8 that may begin with a mark of
- * its encoding). NetworkManager lets two profiles have one id; all of them are listed. Nothing when it cannot be
- * asked.
+ * its encoding). NetworkManager lets two profiles have one id; all of them are listed. None when it cannot be asked.
  */
-std::optional<QList<Profile>> profilesNamed(const QDBusConnection& bus, const QString& id);
+QList<Profile> profilesNamed(const QDBusConnection& bus, const QString& id);
 
 /** PPPoE and mobile broadband: dialled connections that take a login. */
 bool isModem(const QString& type);
