@@ -11,7 +11,7 @@ source "$(dirname "$0")/../../scripts/setup.sh"
     echo "usage: $0 FOLDER OUT.msi [VERSION]" >&2
     exit 2
 }
-ensure_packages wixl msitools faketime python3 >&2
+ensure_packages wixl msitools libfaketime python3 >&2
 folder=$(realpath "$1")
 out=$(realpath -m "$2")
 version=${3:-$(project_setting VERSION)}
@@ -43,8 +43,15 @@ code() {
 # wall clock held still (a clock started at the moment would have moved on a second by then on a slow build). In
 # UTC, as cabinet dates are local times.
 release_moment=$(TZ=UTC date -d "@${SOURCE_DATE_EPOCH:-$(project_setting SOURCE_DATE_EPOCH)}" '+%F %T')
+# The library itself, not the faketime wrapper: the wrapper names a semaphore in /dev/shm after its process ID and
+# leaves it behind when it is killed, so a later wrapper that gets the same ID (they wrap at 32768 on many machines)
+# fails ("sem_open: File exists"). A moment held still needs nothing shared between processes.
+faketime_library=$(dpkg -L "libfaketime:$(dpkg --print-architecture)" | grep -m1 '/faketime/libfaketime\.so\.1$') || {
+    echo "$0: libfaketime's library was not found" >&2
+    exit 1
+}
 at_release() {
-    TZ=UTC FAKETIME_DONT_FAKE_MONOTONIC=1 faketime -f "$release_moment" "$@"
+    TZ=UTC LD_PRELOAD="$faketime_library" FAKETIME="$release_moment" FAKETIME_DONT_FAKE_MONOTONIC=1 "$@"
 }
 vendor=$(project_setting VENDOR)
 summary=$(project_setting SUMMARY)

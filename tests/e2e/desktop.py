@@ -7,6 +7,7 @@ Nothing here talks to the machine's own buses or services.
 '''
 
 import datetime
+import glob
 import json
 import os
 import re
@@ -537,7 +538,9 @@ class FakeClock:
     monotonic clock, and with it the program's timers, stays real, as when NTP steps the clock or a laptop
     resumes.'''
 
-    LIBRARY = '/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1'
+    # The root's own architecture's copy.
+    LIBRARY = next(iter(glob.glob('/usr/lib/*-linux-*/faketime/libfaketime.so.1')),
+                   '/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1')
 
     def __init__(self, folder):
         self.file = os.path.join(folder, 'faketime')
