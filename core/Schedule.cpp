@@ -3,6 +3,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -171,6 +172,39 @@ QString missedScheduleMessage(const QString& action, QDate date, QTime time, con
     return QStringLiteral("The %1 set for %2 was not made: the clock jumped from %3 to %4.")
         .arg(action, timeText(QDateTime(date, time), true, formats), timeText(from, withDates, formats),
              timeText(to, withDates, formats));
+}
+
+bool sleepExplainsJump(const Sleep& sleep, const QDateTime& from, const QDateTime& to)
+{
+    // The sleep is heard of a moment before it starts. The first tick after waking may come before the word that
+    // the PC woke, or, while the window is hidden, some seconds after it; a tick long after the wake saw another
+    // jump as well.
+    constexpr qint64 ReadingSlackMs = 1000;
+    constexpr qint64 WakeSlackMs = 15000;
+    return sleep.from.isValid() && sleep.from.msecsTo(from) <= ReadingSlackMs && sleep.from <= to &&
+           (!sleep.to.isValid() || std::abs(sleep.to.msecsTo(to)) <= WakeSlackMs);
+}
+
+QString asleepScheduleMessage(const QString& action, QDate date, QTime time, const Sleep& sleep,
+                              const FormatSettings& formats)
+{
+    const bool withDates = sleep.from.date() != sleep.to.date();
+    return QStringLiteral("The %1 set for %2 was not made: the PC was asleep from %3 to %4.")
+        .arg(action, timeText(QDateTime(date, time), true, formats), timeText(sleep.from, withDates, formats),
+             timeText(sleep.to, withDates, formats));
+}
+
+QString keepAwakeReason(const std::vector<PendingAction>& pending, const FormatSettings& formats)
+{
+    const auto earliest = std::min_element(pending.begin(), pending.end(),
+                                           [](const PendingAction& a, const PendingAction& b) { return a.at < b.at; });
+    if (earliest == pending.end() || earliest->action.isEmpty())
+        return {};
+    const TDateTime value = DateTimeToTDateTime(earliest->at);
+    return QStringLiteral("%1%2 scheduled for %3 %4")
+        .arg(earliest->action.first(1).toUpper(), earliest->action.mid(1),
+             DateTimeToString(formats.LongTimeFormat, value, formats),
+             DateTimeToString(formats.ShortDateFormat, value, formats));
 }
 
 } // namespace core

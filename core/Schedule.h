@@ -7,6 +7,7 @@
 #include <QTime>
 
 #include <optional>
+#include <vector>
 
 namespace core {
 
@@ -81,10 +82,26 @@ public:
      */
     std::optional<QDateTime> nextDue(LocalSecond moment, const QDateTime& now) const;
 
+    /** Whether the schedule set to `moment` is still to act: armed, and `now`'s clock does not show it yet. */
+    bool pending(LocalSecond moment, const QDateTime& now) const { return m_armed && localSecond(now) < moment; }
+
 private:
     QDateTime m_previousTick;
     bool m_armed = false;
 };
+
+/** A span of wall-clock time the PC spent asleep: from just before it slept to when it woke. */
+struct Sleep {
+    QDateTime from;
+    QDateTime to;
+};
+
+/**
+ * Whether `sleep` explains a jump of the clock from the tick at `from` to the one at `to`: it began after the
+ * first (give or take a second of reading) and the second came as it ended (within seconds), or before its end was
+ * heard of.
+ */
+bool sleepExplainsJump(const Sleep& sleep, const QDateTime& from, const QDateTime& to);
 
 /**
  * What the user is told of a missed schedule: "The ACTION set for DATE TIME was not made: the clock jumped from
@@ -92,5 +109,24 @@ private:
  */
 QString missedScheduleMessage(const QString& action, QDate date, QTime time, const QDateTime& from, const QDateTime& to,
                               const FormatSettings& formats);
+
+/**
+ * What the user is told of a schedule missed because the PC was asleep over its moment: "The ACTION set for DATE
+ * TIME was not made: the PC was asleep from TIME to TIME." The sleep's ends carry their dates when those differ.
+ */
+QString asleepScheduleMessage(const QString& action, QDate date, QTime time, const Sleep& sleep,
+                              const FormatSettings& formats);
+
+/** Something still to come that the PC should stay awake for: what it is ("power-off") and its local moment. */
+struct PendingAction {
+    QString action;
+    QDateTime at;
+};
+
+/**
+ * Why the PC is kept from sleeping, for the earliest of `pending`, as the desktop lists it: "Power-off scheduled
+ * for TIME DATE". Empty when nothing is pending.
+ */
+QString keepAwakeReason(const std::vector<PendingAction>& pending, const FormatSettings& formats);
 
 } // namespace core

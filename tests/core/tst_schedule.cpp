@@ -47,8 +47,15 @@ private slots:
     void nextDueOnlyWhileArmed();
     void sequence_data();
     void sequence();
+    void pending_data();
+    void pending();
     void missedMessage_data();
     void missedMessage();
+    void asleepMessage();
+    void sleepExplainsJump_data();
+    void sleepExplainsJump();
+    void keepAwakeReason_data();
+    void keepAwakeReason();
 };
 
 void TestSchedule::initTestCase()
@@ -280,6 +287,73 @@ void TestSchedule::sequence()
     QCOMPARE(seen, outcomes);
 }
 
+void TestSchedule::pending_data()
+{
+    // The events as in sequence(); `pending` has a letter for each event after the start-up reading: P when the
+    // schedule is pending once it happened (as the clock last read), - when not.
+    QTest::addColumn<QDate>("day");
+    QTest::addColumn<QTime>("moment");
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<QString>("pending");
+
+    const QDate day(2026, 12, 13);
+    const QTime moment(14, 5, 30); // 13:05:30 UTC in Berlin
+    QTest::newRow("start-up moment: never pending")
+        << day << moment << QStringList{"13:05:00", "13:05:10", "13:05:30", "13:05:31"} << "---";
+    QTest::newRow("set ahead: pending until its second, then not")
+        << day << moment << QStringList{"13:05:00", "A", "13:05:29", "13:05:30", "13:05:31"} << "PP--";
+    QTest::newRow("set to a moment already past: not pending")
+        << day << moment << QStringList{"13:05:00", "13:05:40", "A", "13:05:41"} << "---";
+    QTest::newRow("pending, clock set back: still pending")
+        << day << moment << QStringList{"13:05:00", "A", "13:05:10", "12:00:00", "13:05:30"} << "PPP-";
+    QTest::newRow("acted on, clock set back before it: not pending again")
+        << day << moment << QStringList{"13:05:00", "A", "13:05:30", "12:00:00", "13:05:29"} << "P---";
+    QTest::newRow("2 h suspend over the moment: not pending after it")
+        << day << moment << QStringList{"13:05:00", "A", "13:05:10", "15:05:12"} << "PP-";
+    QTest::newRow("zone changes eastward past the moment: not pending")
+        << day << moment << QStringList{"13:05:00", "A", "13:05:10", "Z:Asia/Tokyo", "13:05:11"} << "PP--";
+    QTest::newRow("zone changes westward: pending again until the moment comes")
+        << day << moment
+        << QStringList{"Z:Asia/Tokyo", "04:00:00", "A", "Z:Europe/Berlin", "04:00:02", "13:05:29", "13:05:30"}
+        << "PPPP-";
+    // 2026-03-29: 02:30 local never shows in Berlin; the clock goes from 01:59:59 to 03:00:00.
+    QTest::newRow("in an hour the clocks skip: pending until the hour is skipped")
+        << QDate(2026, 3, 29) << QTime(2, 30) << QStringList{"00:50:00", "A", "00:59:59", "01:00:00"} << "PP-";
+}
+
+void TestSchedule::pending()
+{
+    QFETCH(QDate, day);
+    QFETCH(QTime, moment);
+    QFETCH(QStringList, events);
+    QFETCH(QString, pending);
+
+    const LocalSecond set = localSecond(day, moment);
+    QByteArray zone = Berlin;
+    std::optional<Schedule> schedule;
+    QDateTime now;
+    QString seen;
+    for (const QString& event : events) {
+        if (event == u"A") {
+            schedule->arm();
+        } else if (event.startsWith(u"Z:")) {
+            zone = event.mid(2).toLatin1();
+            now = now.toTimeZone(QTimeZone(zone));
+        } else if (!schedule) {
+            now = reading(event, day, zone);
+            schedule.emplace(now);
+            continue;
+        } else {
+            now = reading(event, day, zone);
+            schedule->tick(set, now);
+        }
+        if (!schedule)
+            continue;
+        seen += QLatin1Char(schedule->pending(set, now) ? 'P' : '-');
+    }
+    QCOMPARE(seen, pending);
+}
+
 void TestSchedule::missedMessage_data()
 {
     QTest::addColumn<QDateTime>("from");
@@ -306,6 +380,80 @@ void TestSchedule::missedMessage()
     QCOMPARE(core::missedScheduleMessage(QStringLiteral("power-off"), QDate(2026, 12, 13), QTime(14, 5, 30), from, to,
                                          formats),
              message);
+}
+
+void TestSchedule::asleepMessage()
+{
+    const core::FormatSettings formats = core::FormatSettings::fromLocale(QLocale::c());
+    const QDate day(2026, 12, 13);
+    QCOMPARE(core::asleepScheduleMessage(QStringLiteral("connection"), day, QTime(8, 0),
+                                         {QDateTime(day, QTime(1, 20, 5)), QDateTime(day, QTime(9, 12, 40))}, formats),
+             "The connection set for 12/13/26 08:00:00 was not made: the PC was asleep from 01:20:05 to 09:12:40.");
+    QCOMPARE(core::asleepScheduleMessage(QStringLiteral("power-off"), day, QTime(3, 0),
+                                         {QDateTime(day.addDays(-1), QTime(23, 20)), QDateTime(day, QTime(7, 30))},
+                                         formats),
+             "The power-off set for 12/13/26 03:00:00 was not made: the PC was asleep from 12/12/26 23:20:00 to "
+             "12/13/26 07:30:00.");
+}
+
+void TestSchedule::sleepExplainsJump_data()
+{
+    // Seconds after 12:00:00 on one day; -1 for a wake not heard of yet.
+    QTest::addColumn<int>("sleepFrom");
+    QTest::addColumn<int>("sleepTo");
+    QTest::addColumn<int>("tickFrom");
+    QTest::addColumn<int>("tickTo");
+    QTest::addColumn<bool>("explains");
+
+    QTest::newRow("between the ticks") << 10 << 7200 << 9 << 7201 << true;
+    QTest::newRow("the wake not heard of yet") << 10 << -1 << 9 << 7201 << true;
+    QTest::newRow("heard of just before the tick ahead of it") << 10 << 7200 << 10 << 7201 << true;
+    QTest::newRow("the wake heard of just after the tick") << 10 << 7201 << 9 << 7200 << true;
+    QTest::newRow("the hidden window's first tick, seconds after the wake") << 10 << 7200 << 9 << 7212 << true;
+    QTest::newRow("an earlier sleep, before the previous tick") << 10 << 7200 << 7300 << 9000 << false;
+    QTest::newRow("a sleep that begins after the jump") << 9500 << -1 << 7300 << 9000 << false;
+    QTest::newRow("the jump came after the wake, by far") << 10 << 100 << 9 << 7201 << false;
+}
+
+void TestSchedule::sleepExplainsJump()
+{
+    QFETCH(int, sleepFrom);
+    QFETCH(int, sleepTo);
+    QFETCH(int, tickFrom);
+    QFETCH(int, tickTo);
+    QFETCH(bool, explains);
+
+    const QDateTime noon(QDate(2026, 12, 13), QTime(12, 0));
+    const core::Sleep sleep{noon.addSecs(sleepFrom), sleepTo < 0 ? QDateTime() : noon.addSecs(sleepTo)};
+    QCOMPARE(core::sleepExplainsJump(sleep, noon.addSecs(tickFrom), noon.addSecs(tickTo)), explains);
+}
+
+void TestSchedule::keepAwakeReason_data()
+{
+    QTest::addColumn<QStringList>("pending"); // "action@yyyy-MM-ddTHH:mm:ss", local
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("nothing pending: nothing held") << QStringList{} << "";
+    QTest::newRow("one") << QStringList{"power-off@2026-12-29T03:00:00"}
+                         << "Power-off scheduled for 3:00:00 AM 12/29/26";
+    QTest::newRow("the earliest of several, whatever their order")
+        << QStringList{"power-off@2026-12-29T03:00:00", "connection@2026-12-28T20:15:09", "hang-up@2026-12-29T01:00:00"}
+        << "Connection scheduled for 8:15:09 PM 12/28/26";
+}
+
+void TestSchedule::keepAwakeReason()
+{
+    QFETCH(QStringList, pending);
+    QFETCH(QString, reason);
+
+    std::vector<core::PendingAction> actions;
+    for (const QString& item : pending) {
+        const QStringList parts = item.split(u'@');
+        actions.push_back({parts[0], QDateTime::fromString(parts[1], Qt::ISODate)});
+    }
+    QCOMPARE(core::keepAwakeReason(actions,
+                                   core::FormatSettings::fromLocale(QLocale(QLocale::English, QLocale::UnitedStates))),
+             reason);
 }
 
 QTEST_APPLESS_MAIN(TestSchedule)
