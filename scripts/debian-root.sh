@@ -7,6 +7,7 @@
 # Prints the tarball's path.
 #   scripts/debian-root.sh RELEASE [ARCHITECTURE]
 set -euo pipefail
+source "$(dirname "$0")/setup.sh"
 source "$(dirname "$0")/root.sh"
 [ $# -eq 1 ] || [ $# -eq 2 ] || {
     echo "usage: $0 RELEASE [ARCHITECTURE]" >&2
@@ -25,6 +26,8 @@ exec 9>"$cache/debian-$name-root.lock"
 flock 9
 if [ ! -f "$tarball" ]; then
     mirror=$(debian_mirror) || exit 1
+    # mmdebstrap checks that this machine runs the architecture's programs (with arch-test) before it starts.
+    [ "$architecture" = "$(dpkg --print-architecture)" ] || ensure_packages arch-test >&2
     echo "making a clean Debian $release root for $architecture with mmdebstrap (a minute or so, once)" >&2
     mmdebstrap --variant=minbase --architectures="$architecture" \
         --hook-dir=/usr/share/mmdebstrap/hooks/merged-usr "$release" "$tarball.part.tgz" "$mirror" \
