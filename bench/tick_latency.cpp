@@ -41,6 +41,8 @@ public:
     std::optional<QDateTime> shutDownMoment() override { return std::nullopt; }
     void showPowerOffWarning(const QString&, const QString&, os::CancelPowerOff) override {}
     void closePowerOffWarning() override {}
+    void keepAwake(const QString&) override {}
+    void watchSleep(os::SleepChange) override {}
 };
 
 struct Figures {

@@ -46,6 +46,8 @@ struct ScheduleRow {
     QPushButton* button = nullptr;
     TTimer* timer = nullptr;
     core::Schedule schedule = core::Schedule();
+    // Whether its schedule was pending when last looked at: the PC is kept awake for it.
+    bool pending = false;
 
     /** The moment its pickers name, to the second, in local time. */
     core::LocalSecond moment() const;

@@ -23,6 +23,8 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 using forms::makeLabel;
 using forms::TDateTimePicker;
@@ -165,6 +167,8 @@ TForm1::TForm1(os::System& system, const core::Clock& clock, QWidget* parent)
 TForm1::~TForm1()
 {
     m_system.cancelWallClockAlarm();
+    if (!m_keptAwakeFor.isEmpty())
+        m_system.keepAwake({});
     delete PowerOffNotice;
 }
 
@@ -300,6 +304,9 @@ void TForm1::applyLocale(const QLocale& locale)
         row.date->applyFormats(m_formats, locale);
     }
     fitRowsToTexts();
+    // The reason the desktop lists is in the new formats too.
+    if (!m_keptAwakeFor.isEmpty())
+        followPending(m_clock.now());
 }
 
 // Where a language's longest text does not fit a picker's designed width, the picker grows by what is missing; where
@@ -341,10 +348,16 @@ void TForm1::FormCreate()
         for (TDateTimePicker* picker : {row.time, row.date}) {
             connect(picker, &TDateTimePicker::valueSet, this, [this, &row] {
                 row.schedule.arm();
+                followPending(m_clock.now());
                 planWake();
             });
         }
     }
+    const QPointer<TForm1> self(this);
+    m_system.watchSleep([self](bool asleep) {
+        if (self)
+            self->sleepChanged(asleep);
+    });
     // The clock shows at once rather than at the first tick.
     showClock(startup);
     NOLVAR_TRACE("pickers and clock");
@@ -368,8 +381,15 @@ bool TForm1::scheduleDue(forms::ScheduleRow& row, const QDateTime& now)
     case core::Schedule::Outcome::Fire:
         return true;
     case core::Schedule::Outcome::Missed:
-        forms::ShowMessage(core::missedScheduleMessage(QString::fromLatin1(row.action), row.date->date(),
-                                                       row.time->time(), previous, now, m_formats));
+        if (core::sleepExplainsJump(m_lastSleep, previous, now)) {
+            // The word that the PC woke may come after this tick.
+            const core::Sleep sleep{m_lastSleep.from, m_lastSleep.to.isValid() ? m_lastSleep.to : now};
+            forms::ShowMessage(core::asleepScheduleMessage(QString::fromLatin1(row.action), row.date->date(),
+                                                           row.time->time(), sleep, m_formats));
+        } else {
+            forms::ShowMessage(core::missedScheduleMessage(QString::fromLatin1(row.action), row.date->date(),
+                                                           row.time->time(), previous, now, m_formats));
+        }
         return false;
     case core::Schedule::Outcome::Nothing:
         break;
@@ -385,6 +405,10 @@ void TForm1::rowTimer(forms::ScheduleRow& row)
     (this->*row.everyTick)(now);
     if (scheduleDue(row, now))
         (this->*row.whenDue)(row);
+    // A moment that came, or that the clock went back before, changes what the PC is kept awake for; nothing is
+    // asked of the system on a tick that changes nothing.
+    if (row.schedule.pending(row.moment(), now) != row.pending)
+        followPending(now);
 }
 
 void TForm1::Timer1Timer()
@@ -433,10 +457,15 @@ void TForm1::Button2Click()
                 m_hangUpBySchedule ? QStringLiteral("you have now been disconnected from the internet") : QString());
 }
 
-// This machine, and a power-off: what the button says.
 void TForm1::Button3Click()
 {
-    const bool accepted = m_system.TimedShutDown(os::LocalComputer, PowerOffMessage, PowerOffDelaySeconds, true, false,
+    requestPowerOff(PowerOffDelaySeconds);
+}
+
+// This machine, and a power-off: what the button says.
+void TForm1::requestPowerOff(quint16 seconds)
+{
+    const bool accepted = m_system.TimedShutDown(os::LocalComputer, PowerOffMessage, seconds, true, false,
                                                  [](const QString& failure) { forms::ShowMessage(failure); });
     if (!accepted) {
         forms::ShowMessage(QStringLiteral("function failed..."));
@@ -448,8 +477,9 @@ void TForm1::Button3Click()
     if (const std::optional<QDateTime> moment = m_system.shutDownMoment())
         m_powerOffDeadline = moment;
     else if (!m_powerOffDeadline || !m_system.keptPendingShutDown())
-        m_powerOffDeadline = now.addSecs(PowerOffDelaySeconds);
+        m_powerOffDeadline = now.addSecs(seconds);
     showPowerOffNotice(now);
+    followPending(now);
     // Its notice counts down every second, also while the main window sleeps.
     planWake();
 }
@@ -500,7 +530,68 @@ void TForm1::powerOffOver()
     if (PowerOffNotice)
         PowerOffNotice->close();
     m_system.closePowerOffWarning();
+    followPending(m_clock.now());
     planWake();
+}
+
+// What is still to come keeps the PC from sleeping for idleness until it comes: the system is told when that
+// changes, the earliest named.
+void TForm1::followPending(const QDateTime& now)
+{
+    std::vector<core::PendingAction> pending;
+    for (forms::ScheduleRow& row : m_rows) {
+        row.pending = row.schedule.pending(row.moment(), now);
+        if (row.pending)
+            pending.push_back({QString::fromLatin1(row.action), QDateTime(row.date->date(), row.time->time())});
+    }
+    for (const std::optional<QDateTime>& deadline : {m_powerOffDeadline, m_powerOffAcrossSleep}) {
+        if (deadline)
+            pending.push_back({QStringLiteral("power-off"), *deadline});
+    }
+    const QString reason = core::keepAwakeReason(pending, m_formats);
+    if (reason == m_keptAwakeFor)
+        return;
+    m_keptAwakeFor = reason;
+    m_system.keepAwake(reason);
+}
+
+void TForm1::sleepChanged(bool asleep)
+{
+    const QDateTime now = m_clock.now();
+    if (asleep) {
+        m_lastSleep = {now, {}};
+        if (!m_powerOffDeadline)
+            return;
+        // The system holds the power-off on the wall clock: left standing, it would power the PC off the instant
+        // it wakes, hours later, with no notice. Withdrawn now, it is asked again on waking if still to come.
+        if (const QString failure = m_system.CancelShutDown(); !failure.isEmpty()) {
+            qWarning("Nolvar: the pending power-off could not be withdrawn before the PC sleeps: %s",
+                     qPrintable(failure));
+            return;
+        }
+        m_powerOffAcrossSleep = std::exchange(m_powerOffDeadline, std::nullopt);
+        if (PowerOffNotice)
+            PowerOffNotice->close();
+        m_system.closePowerOffWarning();
+        return;
+    }
+    // A wake told twice, or after a sleep never heard of, tells nothing new.
+    if (!m_lastSleep.from.isValid() || m_lastSleep.to.isValid())
+        return;
+    m_lastSleep.to = now;
+    if (!m_powerOffAcrossSleep)
+        return;
+    const QDateTime deadline = *std::exchange(m_powerOffAcrossSleep, std::nullopt);
+    const qint64 msLeft = now.msecsTo(deadline);
+    if (msLeft > 0) {
+        // Rounded up: never before the moment the user was told.
+        requestPowerOff(static_cast<quint16>(std::min<qint64>((msLeft + 999) / 1000, PowerOffDelaySeconds)));
+        return;
+    }
+    followPending(now);
+    planWake();
+    forms::ShowMessage(core::asleepScheduleMessage(QStringLiteral("power-off"), deadline.date(), deadline.time(),
+                                                   m_lastSleep, m_formats));
 }
 
 // The dialer runs on its own; when it reports, a failure is shown, and a success refreshes the status (after

@@ -163,6 +163,9 @@ private:
     void showPowerOffNotice(const QDateTime& now);
     void followPowerOff(const QDateTime& now);
     void powerOffOver();
+    void requestPowerOff(quint16 seconds);
+    void followPending(const QDateTime& now);
+    void sleepChanged(bool asleep);
 
     os::System& m_system;
     const core::Clock& m_clock;
@@ -180,6 +183,12 @@ private:
     QPointer<QWindow> m_platformWindow;
     // When the power-off this program asked for is due; empty when none is known to be pending.
     std::optional<QDateTime> m_powerOffDeadline;
+    // A power-off withdrawn while the PC sleeps, to be asked again on waking if its moment is still to come.
+    std::optional<QDateTime> m_powerOffAcrossSleep;
+    // The latest sleep heard of; its end is invalid until the PC is heard to have woken.
+    core::Sleep m_lastSleep;
+    // Why the PC is kept awake, as the system was last told; empty when it is not.
+    QString m_keptAwakeFor;
     WindowMaker m_infoSw;
     WindowMaker m_autore;
     WindowMaker m_guide;

@@ -23,6 +23,9 @@ using DialFinished = std::function<void(const QString& failure)>;
 /** Runs when the user cancels the pending power-off from the system's own warning of it. */
 using CancelPowerOff = std::function<void()>;
 
+/** Hears, on this thread, that the machine is about to sleep (`asleep` true) or that it woke (false). */
+using SleepChange = std::function<void(bool asleep)>;
+
 /** The Computer of TimedShutDown that names the machine this program runs on. */
 inline const QString LocalComputer;
 
@@ -114,6 +117,22 @@ public:
     virtual void showPowerOffWarning(const QString& summary, const QString& body, CancelPowerOff cancel) = 0;
     /** Takes that warning down, if one shows. */
     virtual void closePowerOffWarning() = 0;
+
+    /**
+     * While `reason` is not empty, keeps this PC from being put to sleep for idleness, the way the running desktop
+     * honours, naming `reason` where the desktop lists what keeps the PC awake; an empty reason gives that back.
+     * Only the sleep that idleness brings is held back: one the user asks for (the lid, the power button, the
+     * desktop's Suspend) goes ahead at once and asks nothing more, and the screen still dims, blanks and locks.
+     * Replaces the reason given before; what is held goes with the process, however it ends. Returns at once;
+     * where nothing can be held it says so on standard error, and nothing else changes.
+     */
+    virtual void keepAwake(const QString& reason) = 0;
+
+    /**
+     * Tells `change` when the machine is about to sleep, early enough to act before it does, and when it woke:
+     * at least while keepAwake holds a reason, where the platform tells of sleep at all. Replaces the one before.
+     */
+    virtual void watchSleep(SleepChange change) = 0;
 };
 
 /** The implementation for the platform this program was built for, bound to the machine's own services. */

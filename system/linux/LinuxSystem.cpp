@@ -3,6 +3,7 @@
 #include "Addresses.h"
 #include "Attention.h"
 #include "DialerResult.h"
+#include "KeepAwake.h"
 #include "Launcher.h"
 #include "LinkState.h"
 #include "Logind.h"
@@ -241,5 +242,24 @@ std::optional<quint32> LinuxSystem::kernelConnectedState() const
     return interfaceFlags(arpType, iface);
 }
 
+KeepAwake& LinuxSystem::keeper()
+{
+    if (!m_keepAwake)
+        m_keepAwake = std::make_unique<KeepAwake>([this] { return bus(); }, m_sessionBus);
+    return *m_keepAwake;
+}
+
+void LinuxSystem::keepAwake(const QString& reason)
+{
+    if (m_keepAwake || !reason.isEmpty())
+        keeper().hold(reason);
+}
+
+void LinuxSystem::watchSleep(SleepChange change)
+{
+    keeper().watch(std::move(change));
+}
+
 } // namespace nix
+
 } // namespace os

@@ -14,6 +14,7 @@
 
 namespace os::nix {
 
+class KeepAwake;
 class PowerOffNotification;
 class WallClockAlarm;
 class X11AttentionWatch;
@@ -60,8 +61,12 @@ public:
     std::optional<QDateTime> shutDownMoment() override;
     void showPowerOffWarning(const QString& summary, const QString& body, CancelPowerOff cancel) override;
     void closePowerOffWarning() override;
+    void keepAwake(const QString& reason) override;
+    void watchSleep(SleepChange change) override;
 
 private:
+    KeepAwake& keeper();
+
     struct Status {
         QStringList addresses;
         std::optional<quint32> state;
@@ -85,6 +90,7 @@ private:
     std::unique_ptr<PowerOffNotification> m_powerOffWarning;
     std::vector<std::unique_ptr<X11AttentionWatch>> m_attentionWatches;
     std::unique_ptr<WallClockAlarm> m_alarm;
+    std::unique_ptr<KeepAwake> m_keepAwake;
 };
 
 } // namespace os::nix

@@ -1,6 +1,7 @@
 # The Linux parts of the system library: D-Bus services, libxcb, timerfd and inotify.
 set(sources
     DBusNames.h Addresses.cpp Addresses.h Attention.cpp Attention.h Launcher.cpp Launcher.h LinkState.cpp LinkState.h
+    KeepAwake.cpp KeepAwake.h
     Logind.cpp Logind.h LinuxSystem.cpp LinuxSystem.h NetworkManager.cpp NetworkManager.h Notifications.cpp
     Notifications.h Process.cpp WallClockAlarm.cpp WallClockAlarm.h
 )

@@ -148,6 +148,47 @@ bool isClockChange(const void* message)
             (msg->wParam == PBT_APMRESUMEAUTOMATIC || msg->wParam == PBT_APMRESUMESUSPEND));
 }
 
+PowerChange powerChange(const void* message)
+{
+    const auto* msg = static_cast<const MSG*>(message);
+    if (msg->message != WM_POWERBROADCAST)
+        return PowerChange::None;
+    switch (msg->wParam) {
+    case PBT_APMSUSPEND:
+        return PowerChange::Suspending;
+    case PBT_APMRESUMEAUTOMATIC:
+    case PBT_APMRESUMESUSPEND:
+        return PowerChange::Resumed;
+    default:
+        return PowerChange::None;
+    }
+}
+
+PowerRequestHandle requestSystemAwake(const std::string& reason)
+{
+    std::wstring text = widen(reason);
+    REASON_CONTEXT context{};
+    context.Version = POWER_REQUEST_CONTEXT_VERSION;
+    context.Flags = POWER_REQUEST_CONTEXT_SIMPLE_STRING;
+    context.Reason.SimpleReasonString = text.data();
+    HANDLE request = PowerCreateRequest(&context);
+    if (request == INVALID_HANDLE_VALUE || !request)
+        return nullptr;
+    if (!PowerSetRequest(request, PowerRequestSystemRequired)) {
+        CloseHandle(request);
+        return nullptr;
+    }
+    return request;
+}
+
+void releasePowerRequest(PowerRequestHandle request)
+{
+    if (!request)
+        return;
+    PowerClearRequest(request, PowerRequestSystemRequired);
+    CloseHandle(request);
+}
+
 std::string shellExecute(WindowHandle owner, const ShellRequest& request)
 {
     const std::wstring verb = widen(request.verb);

@@ -46,6 +46,22 @@ void closeWallClockTimer(TimerHandle timer);
  */
 bool isClockChange(const void* message);
 
+/** What a window message (a MSG) says of sleep: the machine is about to sleep (PBT_APMSUSPEND), or it woke. */
+enum class PowerChange { None, Suspending, Resumed };
+PowerChange powerChange(const void* message);
+
+/** A power request (a HANDLE) or null; kept opaque like WindowHandle. */
+using PowerRequestHandle = void*;
+
+/**
+ * Keeps the system from sleeping for idleness (PowerSetRequest with PowerRequestSystemRequired), listing `reason`
+ * where powercfg /requests shows who holds it; the lid, the power button and the Start menu's Sleep still work.
+ * Null when the system refused.
+ */
+PowerRequestHandle requestSystemAwake(const std::string& reason);
+/** Clears the request and closes it; nothing for null. */
+void releasePowerRequest(PowerRequestHandle request);
+
 /** What ShellExecuteW is asked to do; empty texts are passed as null. */
 struct ShellRequest {
     std::string verb;

@@ -4,8 +4,13 @@
 #include "WallClockAlarm.h"
 #include "Win32Layer.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
 #include <QObject>
 #include <QWindow>
+
+#include <cstdio>
+#include <utility>
 
 namespace os {
 
@@ -31,6 +36,41 @@ WindowHandle handleOf(QWindow* window)
 
 } // namespace
 
+// Windows tells every top-level window of a sleep and a wake (WM_POWERBROADCAST); the application's native events
+// carry them.
+class PowerEvents final : public QAbstractNativeEventFilter {
+public:
+    explicit PowerEvents(SleepChange change)
+        : m_change(std::move(change))
+    {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~PowerEvents() override
+    {
+        if (QCoreApplication::instance())
+            QCoreApplication::instance()->removeNativeEventFilter(this);
+    }
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
+    {
+        if (eventType != "windows_generic_MSG")
+            return false;
+        switch (powerChange(message)) {
+        case PowerChange::Suspending:
+            m_change(true);
+            break;
+        case PowerChange::Resumed:
+            m_change(false);
+            break;
+        case PowerChange::None:
+            break;
+        }
+        return false;
+    }
+
+private:
+    SleepChange m_change;
+};
+
 const QString WindowsSystem::DialUnderWay =
     QStringLiteral("A connection is being dialled already: wait until it is up or has failed.");
 
@@ -43,6 +83,7 @@ WindowsSystem::WindowsSystem()
 
 WindowsSystem::~WindowsSystem()
 {
+    releasePowerRequest(m_powerRequest);
     // A dial still under way finishes on its own; nobody hears it any more.
     const QMutexLocker lock(&m_results->mutex);
     m_results->receiver = nullptr;
@@ -166,6 +207,27 @@ std::optional<bool> WindowsSystem::shutDownPending()
 std::optional<QDateTime> WindowsSystem::shutDownMoment()
 {
     return std::nullopt;
+}
+
+void WindowsSystem::keepAwake(const QString& reason)
+{
+    if (reason == m_awakeReason)
+        return;
+    m_awakeReason = reason;
+    // The new request stands before the old one goes, so the PC is never left without one between them.
+    PowerRequestHandle previous = std::exchange(m_powerRequest, nullptr);
+    if (!reason.isEmpty()) {
+        m_powerRequest = requestSystemAwake(reason.toStdString());
+        if (!m_powerRequest)
+            std::fprintf(stderr, "Nolvar: the PC could not be kept from sleeping until what is scheduled comes (the "
+                                 "system refused the power request)\n");
+    }
+    releasePowerRequest(previous);
+}
+
+void WindowsSystem::watchSleep(SleepChange change)
+{
+    m_powerEvents = std::make_unique<PowerEvents>(std::move(change));
 }
 
 } // namespace win32

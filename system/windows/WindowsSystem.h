@@ -10,6 +10,7 @@ class QObject;
 
 namespace os::win32 {
 
+class PowerEvents;
 class WallClockAlarm;
 
 /** The Windows services: Winsock, WinINet, the shell, the security API and the taskbar. */
@@ -34,6 +35,8 @@ public:
     // Windows shows its own warning of a shutdown that InitiateSystemShutdownW asked for.
     void showPowerOffWarning(const QString&, const QString&, CancelPowerOff) override {}
     void closePowerOffWarning() override {}
+    void keepAwake(const QString& reason) override;
+    void watchSleep(SleepChange change) override;
 
     /** Said when Connect is pressed while a dial is still under way. */
     static const QString DialUnderWay;
@@ -52,6 +55,9 @@ private:
     bool m_dialling = false;
     bool m_keptPending = false;
     std::unique_ptr<WallClockAlarm> m_alarm;
+    void* m_powerRequest = nullptr;
+    QString m_awakeReason;
+    std::unique_ptr<PowerEvents> m_powerEvents;
 };
 
 } // namespace os::win32

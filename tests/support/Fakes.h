@@ -92,6 +92,8 @@ public:
         warningShows = false;
         warningCancel = nullptr;
     }
+    void keepAwake(const QString& reason) override { keptAwake << reason; }
+    void watchSleep(os::SleepChange change) override { sleepChange = std::move(change); }
     QString launch(const core::DialCommand& command, QWindow* owner, os::DialFinished finished) override
     {
         launched.push_back(command);
@@ -148,6 +150,9 @@ public:
     bool warningShows = false;
     os::CancelPowerOff warningCancel;
     int warningCloses = 0;
+    /** Each reason keepAwake() was given, in order (empty: given back), and the watcher of sleep. */
+    QStringList keptAwake;
+    os::SleepChange sleepChange;
     std::vector<core::DialCommand> launched;
     std::vector<QWindow*> launchOwners;
     /** What launch() answers: empty for started. */
