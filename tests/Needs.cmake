@@ -26,7 +26,7 @@ set(nolvar_test_needs
     "install                                                   quick                                     2"
     "tst_(datetime|connectionkind|schedule|dialcommand|layout) quick                                     2"
     "tst_(linkstate|networkstatus|launcher|notification)       quick                                     10"
-    "tst_(poweroff|wallclock|attention)                        quick                                     10"
+    "tst_(poweroff|wallclock|attention|sleepinhibitors)        quick                                     10"
     "tst_(unit1|widgets|ticks|dial|infowindows|keepawake)      quick                                     20"
     "tst_(poweroffnotice|pickerfit|nolvardial)                 quick                                     35"
     "package_keys_long_path                                    quick                                     10"
