@@ -164,6 +164,13 @@ PowerChange powerChange(const void* message)
     }
 }
 
+namespace {
+
+// Stands for the calling thread's execution state, where the system makes no power requests.
+char threadExecutionState;
+
+} // namespace
+
 PowerRequestHandle requestSystemAwake(const std::string& reason)
 {
     std::wstring text = widen(reason);
@@ -172,19 +179,26 @@ PowerRequestHandle requestSystemAwake(const std::string& reason)
     context.Flags = POWER_REQUEST_CONTEXT_SIMPLE_STRING;
     context.Reason.SimpleReasonString = text.data();
     HANDLE request = PowerCreateRequest(&context);
-    if (request == INVALID_HANDLE_VALUE || !request)
-        return nullptr;
-    if (!PowerSetRequest(request, PowerRequestSystemRequired)) {
+    if (request != INVALID_HANDLE_VALUE && request) {
+        if (PowerSetRequest(request, PowerRequestSystemRequired))
+            return request;
         CloseHandle(request);
-        return nullptr;
     }
-    return request;
+    // Without power requests (Wine has none), the same hold without its reason: the thread's execution state,
+    // which lasts while the thread does.
+    if (SetThreadExecutionState(ES_CONTINUOUS | ES_SYSTEM_REQUIRED) == 0)
+        return nullptr;
+    return &threadExecutionState;
 }
 
 void releasePowerRequest(PowerRequestHandle request)
 {
     if (!request)
         return;
+    if (request == &threadExecutionState) {
+        SetThreadExecutionState(ES_CONTINUOUS);
+        return;
+    }
     PowerClearRequest(request, PowerRequestSystemRequired);
     CloseHandle(request);
 }

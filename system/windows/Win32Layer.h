@@ -56,7 +56,8 @@ using PowerRequestHandle = void*;
 /**
  * Keeps the system from sleeping for idleness (PowerSetRequest with PowerRequestSystemRequired), listing `reason`
  * where powercfg /requests shows who holds it; the lid, the power button and the Start menu's Sleep still work.
- * Null when the system refused.
+ * Where the system makes no power requests, the calling thread's execution state holds it instead (with no reason
+ * to show), until released on that thread. Null when the system refused both.
  */
 PowerRequestHandle requestSystemAwake(const std::string& reason);
 /** Clears the request and closes it; nothing for null. */

@@ -321,6 +321,41 @@ void checkWallClockTimer()
     closeWallClockTimer(timer);
 }
 
+void checkSleep()
+{
+    MSG suspend{};
+    suspend.message = WM_POWERBROADCAST;
+    suspend.wParam = PBT_APMSUSPEND;
+    MSG resumed{};
+    resumed.message = WM_POWERBROADCAST;
+    resumed.wParam = PBT_APMRESUMESUSPEND;
+    MSG resumedAutomatically = resumed;
+    resumedAutomatically.wParam = PBT_APMRESUMEAUTOMATIC;
+    MSG battery = resumed;
+    battery.wParam = PBT_APMPOWERSTATUSCHANGE;
+    check(powerChange(&suspend) == PowerChange::Suspending, "a suspend is told as one");
+    check(powerChange(&resumed) == PowerChange::Resumed && powerChange(&resumedAutomatically) == PowerChange::Resumed,
+          "either resume is told as a wake");
+    check(powerChange(&battery) == PowerChange::None, "a change of power source is no sleep");
+
+    SetThreadExecutionState(ES_CONTINUOUS);
+    const PowerRequestHandle request = requestSystemAwake("Power-off scheduled for 3:00:00 AM 12/29/26");
+    check(request != nullptr, "the system takes the hold");
+    // The thread's execution state as it stands, read by setting it to what it holds while kept awake.
+    const auto systemRequired = [] {
+        return (SetThreadExecutionState(ES_CONTINUOUS | ES_SYSTEM_REQUIRED) & ES_SYSTEM_REQUIRED) != 0;
+    };
+    if (runningUnderWine()) {
+        // Wine has no power requests: the execution state stands in for one.
+        check(systemRequired(), "held by the thread's execution state");
+    }
+    releasePowerRequest(request);
+    if (runningUnderWine())
+        check(!systemRequired(), "the execution state given back");
+    SetThreadExecutionState(ES_CONTINUOUS);
+    releasePowerRequest(nullptr);
+}
+
 void checkShutdownSteps()
 {
     std::vector<std::string> reports;
@@ -357,6 +392,7 @@ int main()
     checkHangingUp();
     checkFlasher();
     checkWallClockTimer();
+    checkSleep();
     checkShutdownSteps();
     CoUninitialize();
     std::printf("%d failed\n", failures);
