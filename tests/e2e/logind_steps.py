@@ -16,6 +16,9 @@ usage: logind_steps.py SHARE STEP [ARGUMENT...]
   set-power-off SECOND      sets the power-off time picker to SECOND (epoch, in this minute) with the arrow keys
   logind                    the power-off that logind holds (also as the root's local time), and whether its
                             schedule file is there
+  inhibitors                the locks logind lists, each with what, who, why and mode
+  watch-logind SECONDS      for that long, what logind says of sleep (PrepareForSleep) and of the power-off it holds
+                            (ScheduledShutdown), in order; SHARE/watching once it listens
 '''
 
 import json
@@ -66,9 +69,47 @@ def logind():
             'local': time.strftime('%H:%M:%S', time.localtime(int(usec) // 1000000)) if kind else ''}
 
 
+def inhibitors():
+    manager = dbus.SystemBus().get_object('org.freedesktop.login1', '/org/freedesktop/login1', introspect=False)
+    locks = manager.ListInhibitors(dbus_interface='org.freedesktop.login1.Manager')
+    return {'locks': [{'what': str(what), 'who': str(who), 'why': str(why), 'mode': str(mode)}
+                      for what, who, why, mode, _uid, _pid in locks]}
+
+
+def watch_logind(share, seconds):
+    from dbus.mainloop.glib import DBusGMainLoop
+    from gi.repository import GLib
+    DBusGMainLoop(set_as_default=True)
+    bus = dbus.SystemBus()
+    heard = []
+
+    def sleep(start):
+        heard.append(['sleep', bool(start)])
+
+    def changed(interface, properties, _invalidated):
+        if 'ScheduledShutdown' in properties:
+            kind, usec = properties['ScheduledShutdown']
+            heard.append(['scheduled', str(kind), int(usec)])
+    bus.add_signal_receiver(sleep, 'PrepareForSleep', 'org.freedesktop.login1.Manager', 'org.freedesktop.login1',
+                            '/org/freedesktop/login1')
+    bus.add_signal_receiver(changed, 'PropertiesChanged', 'org.freedesktop.DBus.Properties',
+                            'org.freedesktop.login1', '/org/freedesktop/login1')
+    loop = GLib.MainLoop()
+    GLib.timeout_add(int(seconds * 1000), loop.quit)
+    # Listening from here on: the test waits for this file.
+    with open(os.path.join(share, 'watching'), 'w'):
+        pass
+    loop.run()
+    return {'heard': heard}
+
+
 def run(share, step, args):
     if step == 'logind':
         return logind()
+    if step == 'inhibitors':
+        return inhibitors()
+    if step == 'watch-logind':
+        return watch_logind(share, float(args[0]))
     session = Session(share)
     if step == 'window':
         session.main()

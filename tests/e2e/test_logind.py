@@ -188,6 +188,36 @@ class Machine:
             time.sleep(0.02)
         return self.ended_at
 
+    def in_session(self, *command):
+        '''A command of the test user's run inside the session Nolvar runs in (its cgroup), as a program the user
+        starts from the desktop is: logind and polkit take it for that session's.'''
+        sessions = self.run('loginctl', 'list-sessions', '--no-legend').stdout.split()
+        scope = self.run('loginctl', 'show-session', sessions[0], '-p', 'Scope', '--value').stdout.strip()
+        group = self.run('systemctl', 'show', '-p', 'ControlGroup', '--value', scope).stdout.strip()
+        join = ('for f in /sys/fs/cgroup%s/cgroup.procs /sys/fs/cgroup/systemd%s/cgroup.procs; do '
+                '[ -e "$f" ] && echo $$ >"$f"; done; exec runuser -u tester -- "$@"' % (group, group))
+        return self.run('sh', '-c', join, 'sh', *command, check=False)
+
+    def fake_sleep(self):
+        '''Makes a sleep in the root harmless and visible: regular files of the root's own stand over the kernel's
+        /sys/power/state and mem_sleep there, so that systemd-sleep "suspends" by writing to them and returns at once.
+        Checked before any sleep is asked: were the kernel's files still reachable, the machine itself would sleep.'''
+        self.run('sh', '-c', 'mkdir -p /run/nolvar-sleep && printf "freeze mem disk\\n" >/run/nolvar-sleep/state && '
+                 'printf "s2idle [deep]\\n" >/run/nolvar-sleep/mem_sleep && '
+                 'mount --bind /run/nolvar-sleep/state /sys/power/state && '
+                 'mount --bind /run/nolvar-sleep/mem_sleep /sys/power/mem_sleep')
+        for name in ('state', 'mem_sleep'):
+            # findmnt names a bound file by its file system and its path there.
+            source = self.run('findmnt', '-n', '-o', 'SOURCE', '/sys/power/' + name, check=False).stdout
+            if 'nolvar-sleep/' + name not in source:
+                raise AssertionError('/sys/power/%s is not the stand-in (%s): no sleep may be asked' %
+                                     (name, source.strip()))
+
+    def slept(self):
+        '''Whether systemd-sleep wrote a sleep state to the stand-in.'''
+        with open(os.path.join(self.root, 'run/nolvar-sleep/state')) as f:
+            return f.read() != 'freeze mem disk\n'
+
     def journal(self):
         '''The root's journal of this boot, read from its files once it has ended.'''
         return subprocess.run(['chroot', self.root, 'journalctl', '-D', '/var/log/journal', '-o', 'short-precise',
@@ -305,6 +335,61 @@ class LogindTest(d.ReleaseTestCase):
         self.assertEqual(notice['name'], 'This PC powers off at %s' % held['local'])
         self.assertLessEqual(abs(notice['left'] - (moment - time.time())), 1.5, notice)
         return pressed, moment, notice
+
+    def nolvar_locks(self):
+        '''The locks Nolvar holds in logind, each as (what, mode, why), sorted.'''
+        return sorted((lock['what'], lock['mode'], lock['why']) for lock in self.machine.step('inhibitors')['locks']
+                      if lock['who'] == 'Nolvar')
+
+    def test_pending_power_off_keeps_the_pc_awake_until_given_back(self):
+        self.machine.start_session()
+        self.assertEqual(self.nolvar_locks(), [])
+        self.power_off_now()
+        held = self.machine.logind()
+        locks = d.wait_for(lambda: len(self.nolvar_locks()) == 2 and self.nolvar_locks(), 5, 'Nolvar\'s locks')
+        why = locks[0][2]
+        self.assertTrue(why.startswith('Power-off scheduled for %s ' % held['local']), why)
+        # With no session manager here, logind's idle lock, and a delay to act before a sleep: never a sleep lock
+        # that blocks, which from systemd 257 on would bind the user's own suspend too.
+        self.assertEqual(locks, [('idle', 'block', why), ('sleep', 'delay', why)])
+        self.machine.step('cancel')
+        d.wait_for(lambda: self.nolvar_locks() == [], 5, 'the locks to be given back after the cancel')
+        # Held again, then the program killed: the locks go with it.
+        self.power_off_now()
+        d.wait_for(lambda: len(self.nolvar_locks()) == 2, 5, 'Nolvar\'s locks again')
+        self.machine.run('kill', '-KILL', str(self.machine.nolvar_pid))
+        d.wait_for(lambda: self.nolvar_locks() == [], 5, 'the locks to go with the killed program')
+
+    def test_own_suspend_while_a_power_off_is_pending_goes_ahead_and_the_moment_stays(self):
+        self.machine.fake_sleep()
+        self.machine.start_session()
+        _pressed, moment, _notice = self.power_off_now()
+        d.wait_for(lambda: len(self.nolvar_locks()) == 2, 5, 'Nolvar\'s locks')
+        can = self.machine.in_session('busctl', 'call', 'org.freedesktop.login1', '/org/freedesktop/login1',
+                                      'org.freedesktop.login1.Manager', 'CanSuspend')
+        self.assertEqual(can.stdout.strip(), 's "yes"', 'the user may not suspend at once: %s' % can.stdout)
+        heard = {}
+        watcher = threading.Thread(target=lambda: heard.update(self.machine.step('watch-logind', 12)))
+        watcher.start()
+        d.wait_for(lambda: os.path.exists(os.path.join(self.machine.share, 'watching')), 10, 'the watch to listen')
+        # The user's own suspend, from the session, not interactive: it would fail if a password were wanted.
+        asked = time.monotonic()
+        suspend = self.machine.in_session('busctl', 'call', 'org.freedesktop.login1', '/org/freedesktop/login1',
+                                          'org.freedesktop.login1.Manager', 'Suspend', 'b', 'false')
+        self.assertEqual(suspend.returncode, 0, 'the suspend was refused: %s' % suspend.stdout)
+        d.wait_for(self.machine.slept, 10, 'the root to sleep')
+        watcher.join()
+        # Nolvar withdrew the power-off before the sleep, and on waking asked for the same moment again.
+        events = [event[:2] for event in heard['heard']]
+        self.assertEqual(events, [['sleep', True], ['scheduled', ''], ['sleep', False], ['scheduled', 'poweroff']],
+                         heard)
+        again = heard['heard'][-1][2] / 1e6
+        self.assertGreaterEqual(again, moment - 0.001)
+        self.assertLessEqual(again, moment + 1)
+        self.assertLess(time.monotonic() - asked, 10, 'the sleep waited long for Nolvar')
+        self.machine.step('notice')
+        self.assertEqual(self.machine.step('boxes')['boxes'], [])
+        self.assert_clean_power_off(again)
 
     def test_power_off_now_ends_the_root_30_s_after_the_press(self):
         self.machine.start_session()
