@@ -562,13 +562,7 @@ void TForm1::sleepChanged(bool asleep)
         m_lastSleep = {now, {}};
         if (!m_powerOffDeadline)
             return;
-        // The system holds the power-off on the wall clock: left standing, it would power the PC off the instant
-        // it wakes, hours later, with no notice. Withdrawn now, it is asked again on waking if still to come.
-        if (const QString failure = m_system.CancelShutDown(); !failure.isEmpty()) {
-            qWarning("Nolvar: the pending power-off could not be withdrawn before the PC sleeps: %s",
-                     qPrintable(failure));
-            return;
-        }
+        // The system lets go of the power-off for the sleep; it is asked again on waking if still to come.
         m_powerOffAcrossSleep = std::exchange(m_powerOffDeadline, std::nullopt);
         if (PowerOffNotice)
             PowerOffNotice->close();

@@ -131,6 +131,9 @@ public:
     /**
      * Tells `change` when the machine is about to sleep, early enough to act before it does, and when it woke:
      * at least while keepAwake holds a reason, where the platform tells of sleep at all. Replaces the one before.
+     * A shutdown the system holds does not outlast the sleep: where the platform would keep it (and carry it out
+     * the instant the machine wakes, however late), it is withdrawn before `change` hears of the sleep; it is
+     * for the caller to ask again on waking.
      */
     virtual void watchSleep(SleepChange change) = 0;
 };

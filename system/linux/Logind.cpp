@@ -127,6 +127,14 @@ struct Scheduled {
     quint64 usec = 0;
 
     bool any() const { return !kind.isEmpty() && usec != 0; }
+    // When a sleep begins, logind puts its own record of it (such as "suspend" at 0) where a scheduled shutdown
+    // stood, dropping that shutdown, and keeps it after waking (systemd 252 and 257 alike).
+    bool sleep() const
+    {
+        return kind == QLatin1String("suspend") || kind == QLatin1String("hibernate") ||
+               kind == QLatin1String("hybrid-sleep") || kind == QLatin1String("suspend-then-hibernate") ||
+               kind == QLatin1String("sleep");
+    }
 };
 
 std::optional<Scheduled> readScheduled(const QDBusConnection& bus)
@@ -154,7 +162,8 @@ std::optional<Scheduled> readScheduled(const QDBusConnection& bus)
 std::optional<bool> shutDownScheduled(const QDBusConnection& bus)
 {
     const std::optional<Scheduled> scheduled = readScheduled(bus);
-    if (!scheduled)
+    // A sleep's record tells nothing of a shutdown this program asked for: the caller hears of the sleep itself.
+    if (!scheduled || scheduled->sleep())
         return std::nullopt;
     return scheduled->any();
 }
@@ -163,7 +172,7 @@ std::optional<QDateTime> scheduledShutdownMoment(const QDBusConnection& bus)
 {
     const std::optional<Scheduled> scheduled = readScheduled(bus);
     // logind says "never" with the largest value.
-    if (!scheduled || !scheduled->any() || scheduled->usec == std::numeric_limits<quint64>::max())
+    if (!scheduled || !scheduled->any() || scheduled->sleep() || scheduled->usec == std::numeric_limits<quint64>::max())
         return std::nullopt;
     return QDateTime::fromMSecsSinceEpoch(qint64(scheduled->usec / 1000));
 }

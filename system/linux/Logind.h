@@ -27,7 +27,10 @@ bool timedShutDown(const QDBusConnection& bus, const ShutdownRequest& request, c
  */
 QString cancelShutDown(const QDBusConnection& bus);
 
-/** Whether logind's ScheduledShutdown names a shutdown; std::nullopt when logind cannot be asked. */
+/**
+ * Whether logind's ScheduledShutdown names a shutdown; std::nullopt when logind cannot be asked, or when it names a
+ * sleep instead (logind's record of a sleep takes the place of a scheduled shutdown, which it drops).
+ */
 std::optional<bool> shutDownScheduled(const QDBusConnection& bus);
 
 /** When the shutdown that logind's ScheduledShutdown names happens; std::nullopt when none or logind cannot tell. */

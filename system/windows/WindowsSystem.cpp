@@ -56,6 +56,8 @@ public:
             return false;
         switch (powerChange(message)) {
         case PowerChange::Suspending:
+            // A shutdown pending when Windows sleeps would go ahead the moment it wakes.
+            abortShutdown();
             m_change(true);
             break;
         case PowerChange::Resumed:

@@ -8,7 +8,11 @@ refuse with that message, and "CancelScheduledShutdownError" the cancel;
 "Hung": true makes logind stop answering once asked CanPowerOff or CanReboot
 (the mock sleeps there). Nothing scheduled reads ("", 2^64 - 1), as logind
 says it.
-Changing ScheduledShutdown emits PropertiesChanged, as logind does. The stock PowerOff and Reboot stay, recorded, so a
+Changing ScheduledShutdown emits PropertiesChanged, as logind does. The mock
+interface's Sleep does what logind does when a sleep begins: it puts its record
+of the sleep, ("suspend", 0), in the place of a scheduled shutdown, dropping it,
+and sends PrepareForSleep(true); Wake sends PrepareForSleep(false) and leaves
+the record, as logind leaves it. The stock PowerOff and Reboot stay, recorded, so a
 test can prove they were never called.
 '''
 
@@ -45,6 +49,15 @@ def _set_wall_message(manager, text, enable):
     manager.Set(MAIN_IFACE, 'EnableWallMessages', enable)
 
 
+def _sleep(manager):
+    _schedule(manager, 'suspend', 0)
+    manager.EmitSignal(MAIN_IFACE, 'PrepareForSleep', 'b', [True])
+
+
+def _wake(manager):
+    manager.EmitSignal(MAIN_IFACE, 'PrepareForSleep', 'b', [False])
+
+
 def load(mock, parameters):
     _stock_load(mock, parameters)
     manager = mock  # the template's main object
@@ -59,6 +72,8 @@ def load(mock, parameters):
     manager.AddMethod(MAIN_IFACE, 'CancelScheduledShutdown', '', 'b',
                       _fail(cancel_refusal) if cancel_refusal else _cancel)
     manager.AddMethod(MAIN_IFACE, 'SetWallMessage', 'sb', '', _set_wall_message)
+    manager.AddMethod('org.freedesktop.DBus.Mock', 'Sleep', '', '', _sleep)
+    manager.AddMethod('org.freedesktop.DBus.Mock', 'Wake', '', '', _wake)
     for question in ('CanPowerOff', 'CanReboot'):
         if parameters.get(question + 'Error'):
             manager.AddMethod(MAIN_IFACE, question, '', 's', _fail(question + ' failed'))

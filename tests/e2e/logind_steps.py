@@ -86,14 +86,22 @@ def watch_logind(share, seconds):
     def sleep(start):
         heard.append(['sleep', bool(start)])
 
-    def changed(interface, properties, _invalidated):
-        if 'ScheduledShutdown' in properties:
-            kind, usec = properties['ScheduledShutdown']
-            heard.append(['scheduled', str(kind), int(usec)])
+    # logind announces no change of ScheduledShutdown: it is read every 20 ms.
+    manager = bus.get_object('org.freedesktop.login1', '/org/freedesktop/login1', introspect=False)
+    last = [None]
+
+    def poll():
+        kind, usec = manager.Get('org.freedesktop.login1.Manager', 'ScheduledShutdown',
+                                 dbus_interface='org.freedesktop.DBus.Properties')
+        if (kind, usec) != last[0]:
+            if last[0] is not None:
+                heard.append(['scheduled', str(kind), int(usec)])
+            last[0] = (kind, usec)
+        return True
+    poll()
     bus.add_signal_receiver(sleep, 'PrepareForSleep', 'org.freedesktop.login1.Manager', 'org.freedesktop.login1',
                             '/org/freedesktop/login1')
-    bus.add_signal_receiver(changed, 'PropertiesChanged', 'org.freedesktop.DBus.Properties',
-                            'org.freedesktop.login1', '/org/freedesktop/login1')
+    GLib.timeout_add(20, poll)
     loop = GLib.MainLoop()
     GLib.timeout_add(int(seconds * 1000), loop.quit)
     # Listening from here on: the test waits for this file.

@@ -10,6 +10,7 @@ usage: test_logind.py RELEASE LOWER WORK [unittest arguments]
 import glob
 import json
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -34,6 +35,7 @@ CGROUPS = '/sys/fs/cgroup'
 IN_ROOT_PATH = 'PATH=/usr/sbin:/usr/bin:/sbin:/bin'
 SHARE = '/nolvar-test'  # the folder the root shares with this side
 NOTICE_TEXT = 'you have to shutdown'
+POWER_STATES = 'freeze mem disk\n'  # what the stand-in /sys/power/state offers
 MACHINE_BUS = 'unix:path=/run/dbus/system_bus_socket'  # this machine's system bus, where it has one
 live_machines = set()
 RUN = os.getpid()  # names this run's cgroups apart from another run's
@@ -58,6 +60,15 @@ class Machine:
                        check=True)
         self.user = self._user()
         os.chown(self.share, self.user, self.user)
+        # The kernel's sleep controls, as logind and systemd-sleep read and write them, stood in for by files of
+        # the boot's own: a sleep asked in the root "suspends" by writing to them and returns at once, and never
+        # reaches the machine.
+        self.power = os.path.join(self.folder, 'power')
+        os.makedirs(self.power)
+        for name, text in (('state', POWER_STATES), ('mem_sleep', 's2idle [deep]\n'), ('disk', '[platform]\n'),
+                           ('nolvar-stand-in', '')):
+            with open(os.path.join(self.power, name), 'w') as f:
+                f.write(text)
         self._boot()
 
     def _user(self):
@@ -84,7 +95,8 @@ class Machine:
                    '%s/systemd:%s' % (lib, lib), os.path.join(self.root, 'usr/bin/systemd-nspawn'),
                    '--register=no', '--keep-unit', '--private-network', '--console=passive', '-D', self.root,
                    '-M', 'nolvar-' + self.name, '-b', '--bind-ro=%s:/e2e' % HERE,
-                   '--bind-ro=%s:/e2e-dbus' % DBUS_DIR, '--bind=%s:%s' % (self.share, SHARE)]
+                   '--bind-ro=%s:/e2e-dbus' % DBUS_DIR, '--bind=%s:%s' % (self.share, SHARE),
+                   '--bind=%s:/sys/power' % self.power]
         self.log = open(os.path.join(self.folder, 'nspawn.log'), 'w')
         self.process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=self.log,
                                         stderr=subprocess.STDOUT, preexec_fn=join_cgroups)
@@ -194,29 +206,21 @@ class Machine:
         sessions = self.run('loginctl', 'list-sessions', '--no-legend').stdout.split()
         scope = self.run('loginctl', 'show-session', sessions[0], '-p', 'Scope', '--value').stdout.strip()
         group = self.run('systemctl', 'show', '-p', 'ControlGroup', '--value', scope).stdout.strip()
-        join = ('for f in /sys/fs/cgroup%s/cgroup.procs /sys/fs/cgroup/systemd%s/cgroup.procs; do '
-                '[ -e "$f" ] && echo $$ >"$f"; done; exec runuser -u tester -- "$@"' % (group, group))
+        # In each hierarchy the root's systemd keeps (one, or the unified and name=systemd ones).
+        join = ('for h in /sys/fs/cgroup /sys/fs/cgroup/unified /sys/fs/cgroup/systemd; do '
+                '[ -e "$h%s/cgroup.procs" ] && echo $$ >"$h%s/cgroup.procs"; done; exec runuser -u tester -- "$@"'
+                % (group, group))
         return self.run('sh', '-c', join, 'sh', *command, check=False)
 
-    def fake_sleep(self):
-        '''Makes a sleep in the root harmless and visible: regular files of the root's own stand over the kernel's
-        /sys/power/state and mem_sleep there, so that systemd-sleep "suspends" by writing to them and returns at once.
-        Checked before any sleep is asked: were the kernel's files still reachable, the machine itself would sleep.'''
-        self.run('sh', '-c', 'mkdir -p /run/nolvar-sleep && printf "freeze mem disk\\n" >/run/nolvar-sleep/state && '
-                 'printf "s2idle [deep]\\n" >/run/nolvar-sleep/mem_sleep && '
-                 'mount --bind /run/nolvar-sleep/state /sys/power/state && '
-                 'mount --bind /run/nolvar-sleep/mem_sleep /sys/power/mem_sleep')
-        for name in ('state', 'mem_sleep'):
-            # findmnt names a bound file by its file system and its path there.
-            source = self.run('findmnt', '-n', '-o', 'SOURCE', '/sys/power/' + name, check=False).stdout
-            if 'nolvar-sleep/' + name not in source:
-                raise AssertionError('/sys/power/%s is not the stand-in (%s): no sleep may be asked' %
-                                     (name, source.strip()))
+    def assert_sleep_is_harmless(self):
+        '''The root's /sys/power is the stand-in of its boot, checked before any sleep is asked: were the kernel's
+        files reachable, the machine itself would sleep.'''
+        self.run('test', '-e', '/sys/power/nolvar-stand-in')
 
     def slept(self):
         '''Whether systemd-sleep wrote a sleep state to the stand-in.'''
-        with open(os.path.join(self.root, 'run/nolvar-sleep/state')) as f:
-            return f.read() != 'freeze mem disk\n'
+        with open(os.path.join(self.power, 'state')) as f:
+            return f.read() != POWER_STATES
 
     def journal(self):
         '''The root's journal of this boot, read from its files once it has ended.'''
@@ -361,7 +365,7 @@ class LogindTest(d.ReleaseTestCase):
         d.wait_for(lambda: self.nolvar_locks() == [], 5, 'the locks to go with the killed program')
 
     def test_own_suspend_while_a_power_off_is_pending_goes_ahead_and_the_moment_stays(self):
-        self.machine.fake_sleep()
+        self.machine.assert_sleep_is_harmless()
         self.machine.start_session()
         _pressed, moment, _notice = self.power_off_now()
         d.wait_for(lambda: len(self.nolvar_locks()) == 2, 5, 'Nolvar\'s locks')
@@ -378,18 +382,46 @@ class LogindTest(d.ReleaseTestCase):
                                           'org.freedesktop.login1.Manager', 'Suspend', 'b', 'false')
         self.assertEqual(suspend.returncode, 0, 'the suspend was refused: %s' % suspend.stdout)
         d.wait_for(self.machine.slept, 10, 'the root to sleep')
+        # logind waits up to 5 s for a delay lock: Nolvar acted and let go well before.
+        self.assertLess(time.monotonic() - asked, 4, 'the sleep waited long for Nolvar')
         watcher.join()
-        # Nolvar withdrew the power-off before the sleep, and on waking asked for the same moment again.
-        events = [event[:2] for event in heard['heard']]
-        self.assertEqual(events, [['sleep', True], ['scheduled', ''], ['sleep', False], ['scheduled', 'poweroff']],
-                         heard)
-        again = heard['heard'][-1][2] / 1e6
+        # On waking Nolvar asked for the same moment again. logind itself overwrites a scheduled power-off with
+        # ("suspend", 0) when a sleep begins (systemd 252 and 257 alike), and keeps that after waking: a power-off
+        # not asked again would be lost.
+        events = [event for event in heard['heard'] if event[:2] != ['scheduled', 'suspend']]
+        said = '%s; boxes: %s' % (heard, self.machine.step('boxes'))
+        self.assertEqual([event[0] for event in events if event[0] == 'sleep'], ['sleep', 'sleep'], said)
+        woke = events.index(['sleep', False])
+        self.assertEqual(events[:woke].count(['sleep', True]), 1, said)
+        self.assertNotIn('poweroff', [event[1] for event in events[:woke] if event[0] == 'scheduled'], said)
+        self.assertEqual(events[-1][:2], ['scheduled', 'poweroff'], said)
+        again = events[-1][2] / 1e6
         self.assertGreaterEqual(again, moment - 0.001)
         self.assertLessEqual(again, moment + 1)
-        self.assertLess(time.monotonic() - asked, 10, 'the sleep waited long for Nolvar')
         self.machine.step('notice')
         self.assertEqual(self.machine.step('boxes')['boxes'], [])
         self.assert_clean_power_off(again)
+        # Nolvar cancelled nothing: from systemd 257 on, a cancel while the sleep waits for its delay locks
+        # cancels the sleep itself.
+        journal = self.machine.journal()
+        self.assertRegex(journal, r"Entering sleep state 'suspend'|Performing sleep operation 'suspend'")
+        self.assertNotIn('System shutdown has been cancelled', journal)
+
+    def test_logind_drops_a_scheduled_power_off_when_a_sleep_begins(self):
+        # What the window relies on: a power-off logind holds does not outlast a sleep, so it is asked again on
+        # waking; were it kept, logind would carry it out the instant the PC wakes, however late.
+        self.machine.assert_sleep_is_harmless()
+        manager = ('busctl', 'call', 'org.freedesktop.login1', '/org/freedesktop/login1',
+                   'org.freedesktop.login1.Manager')
+        self.machine.run(*manager, 'ScheduleShutdown', 'st', 'poweroff', str(int((time.time() + 60) * 1e6)))
+        self.assertEqual(self.machine.logind()['kind'], 'poweroff')
+        self.machine.run(*manager, 'Suspend', 'b', 'false')
+        d.wait_for(self.machine.slept, 10, 'the root to sleep')
+        d.wait_for(lambda: re.search(r"Operation '(sleep|suspend)' finished", self.machine.run(
+            'journalctl', '-u', 'systemd-logind', '--no-pager').stdout), 10, 'the sleep to end')
+        held = self.machine.logind()
+        self.assertNotEqual(held['kind'], 'poweroff', held)
+        self.assertFalse(held['file'], 'logind keeps its schedule file')
 
     def test_power_off_now_ends_the_root_30_s_after_the_press(self):
         self.machine.start_session()

@@ -45,9 +45,9 @@ private slots:
     void closingGivesItBack();
 
     // A sleep that comes all the same.
-    void powerOffIsWithdrawnBeforeSleepAndAskedAgainOnWaking();
+    void powerOffPendingAtASleepIsAskedAgainOnWaking();
     void powerOffSleptThroughIsReportedOnce();
-    void powerOffThatCannotBeWithdrawnStands();
+    void wakeOfASleepNotHeardOfAsksNothing();
     void scheduleSleptThroughSaysThePCWasAsleep_data();
     void scheduleSleptThroughSaysThePCWasAsleep();
 };
@@ -165,7 +165,7 @@ void TestKeepAwake::closingGivesItBack()
     QCOMPARE(system.keptAwake.last(), QString());
 }
 
-void TestKeepAwake::powerOffIsWithdrawnBeforeSleepAndAskedAgainOnWaking()
+void TestKeepAwake::powerOffPendingAtASleepIsAskedAgainOnWaking()
 {
     Program p;
     const Messages messages;
@@ -173,7 +173,8 @@ void TestKeepAwake::powerOffIsWithdrawnBeforeSleepAndAskedAgainOnWaking()
     QVERIFY(noticeShows(p.form));
     p.clock.set(Start.addSecs(5));
     p.system.sleepChange(true);
-    QCOMPARE(p.system.cancels, 1);
+    // The system lets go of it for the sleep: cancelling could cancel the sleep itself.
+    QCOMPARE(p.system.cancels, 0);
     QVERIFY(!noticeShows(p.form));
     QVERIFY(!p.system.warningShows);
     // A short sleep: the moment is still to come, and is asked for again, to its second.
@@ -205,16 +206,11 @@ void TestKeepAwake::powerOffSleptThroughIsReportedOnce()
     QCOMPARE(p.system.keptAwake.last(), QString());
 }
 
-void TestKeepAwake::powerOffThatCannotBeWithdrawnStands()
+void TestKeepAwake::wakeOfASleepNotHeardOfAsksNothing()
 {
     Program p;
     const Messages messages;
-    p.system.cancelFailure = QStringLiteral("Access denied");
     p.form.Button3Click();
-    p.clock.set(Start.addSecs(5));
-    p.system.sleepChange(true);
-    // The system still powers off at its moment: the notice says so, and nothing is asked again on waking.
-    QVERIFY(noticeShows(p.form));
     p.clock.set(Start.addSecs(8));
     p.system.sleepChange(false);
     QCOMPARE(p.system.shutdowns.size(), 1u);

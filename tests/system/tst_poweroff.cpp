@@ -52,6 +52,7 @@ private slots:
     void hungLogindIsGivenUpOnWhileTheWindowLives();
     void cancel_data();
     void cancel();
+    void sleepRecordTellsNothingOfAShutdown();
     void buttonReportsInOrder();
     void scheduleFiresWhileAFailureIsOpen();
 
@@ -297,6 +298,34 @@ void TestPowerOff::cancel()
     } else {
         QCOMPARE(system.shutDownPending(), std::nullopt);
     }
+}
+
+void TestPowerOff::sleepRecordTellsNothingOfAShutdown()
+{
+    // When a sleep begins, logind drops a scheduled power-off and shows ("suspend", 0) in its place, also after
+    // waking: that is neither a power-off pending nor one known to be gone. The window hears of the sleep itself.
+    QVERIFY2(startLogind(), qPrintable(m_logind->error()));
+    os::nix::LinuxSystem system([this] { return m_bus->connection(); }, {}, QProcessEnvironment(), {},
+                                [this] { return m_bus->connection(); });
+    QStringList heard;
+    system.watchSleep(
+        [&heard](bool asleep) { heard << (asleep ? QStringLiteral("asleep") : QStringLiteral("awake")); });
+    system.keepAwake(QStringLiteral("Power-off scheduled for 3:00:00 AM 12/29/26"));
+    QVERIFY(system.TimedShutDown(os::LocalComputer, Notice, 30, true, false, [](const QString&) {}));
+    QCOMPARE(system.shutDownPending(), std::optional<bool>(true));
+    QTest::qWait(200); // the watch is set up
+    m_logind->call(LoginPath, QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("Sleep"));
+    QTRY_COMPARE(heard, QStringList{"asleep"});
+    QCOMPARE(system.shutDownPending(), std::nullopt);
+    QCOMPARE(system.shutDownMoment(), std::nullopt);
+    m_logind->call(LoginPath, QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("Wake"));
+    QTRY_COMPARE(heard, (QStringList{"asleep", "awake"}));
+    QCOMPARE(system.shutDownPending(), std::nullopt);
+    // Asked again, it is pending again.
+    QVERIFY(system.TimedShutDown(os::LocalComputer, Notice, 20, true, false, [](const QString&) {}));
+    QCOMPARE(system.shutDownPending(), std::optional<bool>(true));
+    QCOMPARE(callsOf("CancelScheduledShutdown"), 0);
+    system.keepAwake({});
 }
 
 void TestPowerOff::buttonReportsInOrder()
