@@ -24,7 +24,8 @@ test_name="$harness on Debian $release"
 # What the harness and the desktops need, as a user of that release installs them.
 packages=(python3 python3-dbus python3-dbusmock dbus-daemon at-spi2-core xvfb xauth xdotool xclip x11-utils
     imagemagick iproute2 locales faketime qt6-qpa-plugins qt6-wayland libqt6widgets6 libqt6dbus6 fonts-wine
-    fonts-dejavu-core gnome-shell gjs kwin-wayland kwin-style-breeze kde-spectacle orca)
+    fonts-dejavu-core gnome-shell gjs gnome-session-bin gnome-settings-daemon kwin-wayland kwin-style-breeze
+    kde-spectacle orca)
 
 # The root with those packages, made once: keyed by the list, so that a change of it makes a new one.
 install_desktops() {

@@ -153,7 +153,7 @@ class WaylandDesktop:
         return self.start_process([helper, title], env)
 
     def close(self):
-        for mock in (self.login, self.network, self.a11y):
+        for mock in (self.login, self.network, self.a11y, getattr(self, 'upower', None)):
             if mock:
                 mock.stop()
         self.bus.close()
@@ -196,6 +196,46 @@ class GnomeDesktop(WaylandDesktop):
                 return
             self.click(*BANNER_CLOSE)
             d.wait_for(lambda: not self.banner_shows(), 10, 'the banner to close')
+
+    def start_power_decider(self, idle_seconds):
+        '''GNOME's own decider of idle sleep, as a session runs it: the real gnome-session (for its inhibitors, with a
+        session of no components of its own) and gsd-power, the settings daemon's power plugin, which asks logind to
+        suspend once the shell's idle monitor says the user was idle for `idle_seconds` (its setting, shortened from
+        GNOME's 15 or 20 minutes) and nothing inhibits suspend. They see the program's system bus, so the logind
+        mock records that Suspend, with upower mocked beside it (on mains power).'''
+        config = os.path.join(self.home, '.config')
+        settings = os.path.join(config, 'glib-2.0', 'settings')
+        os.makedirs(settings, exist_ok=True)
+        with open(os.path.join(settings, 'keyfile'), 'w') as f:
+            f.write('[org/gnome/settings-daemon/plugins/power]\n'
+                    'sleep-inactive-ac-timeout=%d\nsleep-inactive-ac-type=\'suspend\'\n' % idle_seconds)
+        sessions = os.path.join(self.home, '.local', 'share', 'gnome-session', 'sessions')
+        os.makedirs(sessions, exist_ok=True)
+        with open(os.path.join(sessions, 'nolvar.session'), 'w') as f:
+            f.write('[GNOME Session]\nName=Nolvar test\nRequiredComponents=\n')
+        self.upower = d.Mock(self.system_bus, True, 'upower', 'org.freedesktop.UPower', '/org/freedesktop/UPower',
+                             {'OnBattery': False, 'DaemonVersion': '1.90'})
+        env = dict(self.base_environment(), DBUS_SYSTEM_BUS_ADDRESS=self.system_bus, GSETTINGS_BACKEND='keyfile',
+                   XDG_CONFIG_HOME=config, XDG_DATA_HOME=os.path.join(self.home, '.local', 'share'),
+                   WAYLAND_DISPLAY=self.display, GDK_BACKEND='wayland')
+        self.decider_log = open(os.path.join(self.work, 'power-decider.log'), 'w')
+        self.start_process(['/usr/libexec/gnome-session-binary', '--builtin', '--session=nolvar'], env,
+                           self.decider_log)
+        d.wait_for(lambda: self.bus.name_has_owner('org.gnome.SessionManager'), 20, 'gnome-session')
+        self.start_process(['/usr/libexec/gsd-power'], env, self.decider_log)
+        d.wait_for(lambda: self.bus.name_has_owner('org.gnome.SettingsDaemon.Power'), 20, 'gsd-power')
+
+    def user_acts(self):
+        '''The user moves the pointer, as anyone back at the PC does: the idle time starts again.'''
+        service = 'org.gnome.Mutter.RemoteDesktop'
+        remote = dbus.Interface(self.bus.get_object(service, '/org/gnome/Mutter/RemoteDesktop'), service)
+        session = dbus.Interface(self.bus.get_object(service, remote.CreateSession()), service + '.Session')
+        session.Start()
+        try:
+            session.NotifyPointerMotionRelative(5.0, 5.0)
+            time.sleep(0.1)
+        finally:
+            session.Stop()
 
     def pixel(self, x, y):
         '''The colour on the screen at (x, y), as (red, green, blue).'''
