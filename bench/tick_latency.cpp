@@ -31,14 +31,13 @@ public:
     void cancelWallClockAlarm() override {}
     QString launch(const core::DialCommand&, QWindow*, os::DialFinished) override { return {}; }
     void openLink(const QString&, QWindow*) override {}
-    bool TimedShutDown(const QString&, const QString&, quint16, bool, bool, const os::ReportFailure&) override
+    os::ShutDownAnswer TimedShutDown(const QString&, const QString&, quint16, bool, bool,
+                                     const os::ReportFailure&) override
     {
-        return true;
+        return {true, std::nullopt, false};
     }
-    bool keptPendingShutDown() const override { return false; }
     QString CancelShutDown() override { return {}; }
     std::optional<bool> shutDownPending() override { return true; }
-    std::optional<QDateTime> shutDownMoment() override { return std::nullopt; }
     void showPowerOffWarning(const QString&, const QString&, os::CancelPowerOff) override {}
     void closePowerOffWarning() override {}
     void keepAwake(const QString&) override {}

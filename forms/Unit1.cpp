@@ -465,18 +465,19 @@ void TForm1::Button3Click()
 // This machine, and a power-off: what the button says.
 void TForm1::requestPowerOff(quint16 seconds)
 {
-    const bool accepted = m_system.TimedShutDown(os::LocalComputer, PowerOffMessage, seconds, true, false,
-                                                 [](const QString& failure) { forms::ShowMessage(failure); });
-    if (!accepted) {
+    const os::ShutDownAnswer answer =
+        m_system.TimedShutDown(os::LocalComputer, PowerOffMessage, seconds, true, false,
+                               [](const QString& failure) { forms::ShowMessage(failure); });
+    if (!answer.accepted) {
         forms::ShowMessage(QStringLiteral("function failed..."));
         return;
     }
     const QDateTime now = m_clock.now();
     // The notice names the moment the system holds, where it tells one: a password asked for on the way, or a
     // second that turned meanwhile, must not make the two differ.
-    if (const std::optional<QDateTime> moment = m_system.shutDownMoment())
-        m_powerOffDeadline = moment;
-    else if (!m_powerOffDeadline || !m_system.keptPendingShutDown())
+    if (answer.moment)
+        m_powerOffDeadline = answer.moment;
+    else if (!m_powerOffDeadline || !answer.keptPending)
         m_powerOffDeadline = now.addSecs(seconds);
     showPowerOffNotice(now);
     followPending(now);

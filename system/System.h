@@ -29,6 +29,16 @@ using SleepChange = std::function<void(bool asleep)>;
 /** The Computer of TimedShutDown that names the machine this program runs on. */
 inline const QString LocalComputer;
 
+/** What the system made of a shutdown request, in one answer. */
+struct ShutDownAnswer {
+    /** Whether the system took the request (or kept one already pending, which goes ahead as asked). */
+    bool accepted = false;
+    /** When the shutdown the system holds now happens, where it tells; std::nullopt where it does not. */
+    std::optional<QDateTime> moment;
+    /** Whether the system kept the shutdown already pending, and its time, instead of the new request. */
+    bool keptPending = false;
+};
+
 /** The operating-system services the windows use; one implementation per platform, chosen by the build. */
 class System {
 public:
@@ -86,16 +96,10 @@ public:
      * Asks the system to shut `Computer` down (restart it when `Reboot`) in `Time` seconds with the notice `Msg`,
      * closing applications without asking them when `Force`. First obtains the right to do so in three steps; a
      * step that fails is reported through `report` (which returns once the user has read it) and passed over,
-     * and the request is made in every case. True when the system accepted the request.
+     * and the request is made in every case. The answer says whether the system accepted it, and what it holds.
      */
-    virtual bool TimedShutDown(const QString& Computer, const QString& Msg, quint16 Time, bool Force, bool Reboot,
-                               const ReportFailure& report) = 0;
-
-    /**
-     * After a TimedShutDown that returned true: whether the system kept the shutdown that was already pending,
-     * and its time, instead of the new request. False where a new request always replaces the pending one.
-     */
-    virtual bool keptPendingShutDown() const = 0;
+    virtual ShutDownAnswer TimedShutDown(const QString& Computer, const QString& Msg, quint16 Time, bool Force,
+                                         bool Reboot, const ReportFailure& report) = 0;
 
     /**
      * Cancels the shutdown pending on this machine. An empty string when none is pending any more (also when
@@ -105,9 +109,6 @@ public:
 
     /** Whether a shutdown is pending on this machine; std::nullopt where the system cannot tell or be asked. */
     virtual std::optional<bool> shutDownPending() = 0;
-
-    /** When the shutdown pending on this machine happens; std::nullopt where none is or the system cannot tell. */
-    virtual std::optional<QDateTime> shutDownMoment() = 0;
 
     /**
      * Puts up the desktop's own warning of the pending power-off (`summary` says when, `body` is the request's

@@ -186,16 +186,15 @@ void LinuxSystem::openLink(const QString& link, QWindow*)
     QDesktopServices::openUrl(QUrl(link));
 }
 
-bool LinuxSystem::TimedShutDown(const QString& Computer, const QString& Msg, quint16 Time, bool Force, bool Reboot,
-                                const ReportFailure& report)
+// logind keeps one schedule: a new one replaces it, and logind tells its moment.
+ShutDownAnswer LinuxSystem::TimedShutDown(const QString& Computer, const QString& Msg, quint16 Time, bool Force,
+                                          bool Reboot, const ReportFailure& report)
 {
-    return timedShutDown(bus(), {Computer, Msg, Time, Force, Reboot}, report);
-}
-
-// logind keeps one schedule: a new one replaces it.
-bool LinuxSystem::keptPendingShutDown() const
-{
-    return false;
+    ShutDownAnswer answer;
+    answer.accepted = timedShutDown(bus(), {Computer, Msg, Time, Force, Reboot}, report);
+    if (answer.accepted)
+        answer.moment = scheduledShutdownMoment(bus());
+    return answer;
 }
 
 QString LinuxSystem::CancelShutDown()
@@ -206,11 +205,6 @@ QString LinuxSystem::CancelShutDown()
 std::optional<bool> LinuxSystem::shutDownPending()
 {
     return shutDownScheduled(bus());
-}
-
-std::optional<QDateTime> LinuxSystem::shutDownMoment()
-{
-    return scheduledShutdownMoment(bus());
 }
 
 void LinuxSystem::showPowerOffWarning(const QString& summary, const QString& body, CancelPowerOff cancel)

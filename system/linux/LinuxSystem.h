@@ -53,12 +53,10 @@ public:
     void cancelWallClockAlarm() override;
     QString launch(const core::DialCommand& command, QWindow* owner, DialFinished finished) override;
     void openLink(const QString& link, QWindow* owner) override;
-    bool TimedShutDown(const QString& Computer, const QString& Msg, quint16 Time, bool Force, bool Reboot,
-                       const ReportFailure& report) override;
-    bool keptPendingShutDown() const override;
+    ShutDownAnswer TimedShutDown(const QString& Computer, const QString& Msg, quint16 Time, bool Force, bool Reboot,
+                                 const ReportFailure& report) override;
     QString CancelShutDown() override;
     std::optional<bool> shutDownPending() override;
-    std::optional<QDateTime> shutDownMoment() override;
     void showPowerOffWarning(const QString& summary, const QString& body, CancelPowerOff cancel) override;
     void closePowerOffWarning() override;
     void keepAwake(const QString& reason) override;

@@ -15,9 +15,11 @@ struct ShutdownRequest {
 };
 
 /**
- * The shutdown request through systemd-logind: reaching logind stands for opening the process token, asking
- * CanPowerOff (CanReboot) for looking up the privilege, and its answer for adjusting it; then the wall message
- * and ScheduleShutdown. True when logind accepted the schedule.
+ * The shutdown request through systemd-logind, in steps: reaching logind stands for opening the process token,
+ * asking CanPowerOff (CanReboot) for looking up the privilege, and its answer for adjusting it; where that answer is
+ * "challenge", polkit is asked first (CheckAuthorization, the user may type a password), so that the notice's
+ * moment is worked out once the password is given; then the wall message and ScheduleShutdown. True when logind
+ * accepted the schedule.
  */
 bool timedShutDown(const QDBusConnection& bus, const ShutdownRequest& request, const ReportFailure& report);
 

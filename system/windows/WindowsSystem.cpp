@@ -179,20 +179,15 @@ void WindowsSystem::openLink(const QString& link, QWindow* owner)
     shellExecute(handleOf(owner), {"open", link.toStdString(), {}, {}, HideShellWindow});
 }
 
-bool WindowsSystem::TimedShutDown(const QString& Computer, const QString& Msg, quint16 Time, bool Force, bool Reboot,
-                                  const ReportFailure& report)
+// Windows tells no shutdown's moment.
+ShutDownAnswer WindowsSystem::TimedShutDown(const QString& Computer, const QString& Msg, quint16 Time, bool Force,
+                                            bool Reboot, const ReportFailure& report)
 {
     const ShutdownAnswer answer =
         timedShutDown(Computer.toStdString(), Msg.toStdString(), Time, Force, Reboot,
                       [&report](const std::string& message) { report(QString::fromStdString(message)); });
     // A shutdown already counting down is not a failure: it goes ahead as the user asked, at its own time.
-    m_keptPending = answer == ShutdownAnswer::EarlierStands;
-    return answer != ShutdownAnswer::Refused;
-}
-
-bool WindowsSystem::keptPendingShutDown() const
-{
-    return m_keptPending;
+    return {answer != ShutdownAnswer::Refused, std::nullopt, answer == ShutdownAnswer::EarlierStands};
 }
 
 QString WindowsSystem::CancelShutDown()
@@ -202,11 +197,6 @@ QString WindowsSystem::CancelShutDown()
 
 // Windows offers no way to ask whether a shutdown is pending, nor when.
 std::optional<bool> WindowsSystem::shutDownPending()
-{
-    return std::nullopt;
-}
-
-std::optional<QDateTime> WindowsSystem::shutDownMoment()
 {
     return std::nullopt;
 }

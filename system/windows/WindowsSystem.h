@@ -26,12 +26,10 @@ public:
     void cancelWallClockAlarm() override;
     QString launch(const core::DialCommand& command, QWindow* owner, DialFinished finished) override;
     void openLink(const QString& link, QWindow* owner) override;
-    bool TimedShutDown(const QString& Computer, const QString& Msg, quint16 Time, bool Force, bool Reboot,
-                       const ReportFailure& report) override;
-    bool keptPendingShutDown() const override;
+    ShutDownAnswer TimedShutDown(const QString& Computer, const QString& Msg, quint16 Time, bool Force, bool Reboot,
+                                 const ReportFailure& report) override;
     QString CancelShutDown() override;
     std::optional<bool> shutDownPending() override;
-    std::optional<QDateTime> shutDownMoment() override;
     // Windows shows its own warning of a shutdown that InitiateSystemShutdownW asked for.
     void showPowerOffWarning(const QString&, const QString&, CancelPowerOff) override {}
     void closePowerOffWarning() override {}
@@ -53,7 +51,6 @@ private:
     std::shared_ptr<Results> m_results;
     std::unique_ptr<QObject> m_receiver;
     bool m_dialling = false;
-    bool m_keptPending = false;
     std::unique_ptr<WallClockAlarm> m_alarm;
     void* m_powerRequest = nullptr;
     QString m_awakeReason;

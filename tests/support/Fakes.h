@@ -64,22 +64,22 @@ public:
         openedLinks << link;
         linkOwners.push_back(owner);
     }
-    bool TimedShutDown(const QString& Computer, const QString& Msg, quint16 Time, bool Force, bool Reboot,
-                       const os::ReportFailure& report) override
+    os::ShutDownAnswer TimedShutDown(const QString& Computer, const QString& Msg, quint16 Time, bool Force, bool Reboot,
+                                     const os::ReportFailure& report) override
     {
         shutdowns.push_back({Computer, Msg, Time, Force, Reboot});
         for (const QString& failure : shutdownReports)
             report(failure);
-        return shutdownAccepted;
+        if (!shutdownAccepted)
+            return {};
+        return {true, pendingMoment, keepsPendingShutdown};
     }
-    bool keptPendingShutDown() const override { return keepsPendingShutdown; }
     QString CancelShutDown() override
     {
         ++cancels;
         return cancelFailure;
     }
     std::optional<bool> shutDownPending() override { return pendingShutdown; }
-    std::optional<QDateTime> shutDownMoment() override { return pendingMoment; }
     void showPowerOffWarning(const QString& summary, const QString& body, os::CancelPowerOff cancel) override
     {
         warnings << summary + u'|' + body;

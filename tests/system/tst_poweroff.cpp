@@ -138,15 +138,18 @@ void TestPowerOff::accepted()
 
     QStringList reports;
     const qint64 before = QDateTime::currentMSecsSinceEpoch();
-    const bool ok =
+    const os::ShutDownAnswer answer =
         system.TimedShutDown(os::LocalComputer, Notice, 30, true, reboot, [&](const QString& m) { reports << m; });
     const qint64 after = QDateTime::currentMSecsSinceEpoch();
 
-    QVERIFY(ok);
+    QVERIFY(answer.accepted);
+    // logind keeps one schedule, whose moment it tells.
+    QVERIFY(!answer.keptPending);
     QCOMPARE(reports, QStringList());
     const Scheduled s = scheduled();
     QCOMPARE(s.kind, kind);
     QVERIFY(s.usec >= (before + 30000) * 1000 && s.usec <= (after + 30000) * 1000);
+    QCOMPARE(answer.moment, QDateTime::fromMSecsSinceEpoch(qint64(s.usec / 1000)));
     QCOMPARE(property("WallMessage").toString(), Notice);
     QCOMPARE(property("EnableWallMessages").toBool(), true);
     QCOMPARE(callsOf(reboot ? "CanReboot" : "CanPowerOff"), 1);
@@ -191,12 +194,14 @@ void TestPowerOff::failures()
     // Each report is read before the next step: nothing has been scheduled while it is shown.
     QStringList seen;
     int scheduledBeforeReport = 0;
-    const bool ok = system.TimedShutDown(computer, Notice, 30, true, false, [&](const QString& m) {
+    const os::ShutDownAnswer answer = system.TimedShutDown(computer, Notice, 30, true, false, [&](const QString& m) {
         seen << m;
         if (withLogind)
             scheduledBeforeReport += callsOf("ScheduleShutdown");
     });
-    QCOMPARE(ok, accepted);
+    QCOMPARE(answer.accepted, accepted);
+    if (!accepted)
+        QCOMPARE(answer.moment, std::nullopt);
     QCOMPARE(seen, reports);
     QCOMPARE(scheduledBeforeReport, 0);
     if (withLogind) {
@@ -229,10 +234,12 @@ void TestPowerOff::authorizesBeforeTheMoment()
     os::nix::LinuxSystem system([this] { return m_bus->connection(); });
 
     const qint64 before = QDateTime::currentMSecsSinceEpoch();
-    QVERIFY(system.TimedShutDown(os::LocalComputer, Notice, 30, true, false, [](const QString&) {}));
+    const os::ShutDownAnswer answer =
+        system.TimedShutDown(os::LocalComputer, Notice, 30, true, false, [](const QString&) {});
+    QVERIFY(answer.accepted);
     const qint64 after = scheduled().usec / 1000 - 30000 - before;
     QVERIFY2(after >= fromMs && after < toMs, qPrintable(QString::number(after)));
-    QCOMPARE(system.shutDownMoment(), QDateTime::fromMSecsSinceEpoch(scheduled().usec / 1000));
+    QCOMPARE(answer.moment, QDateTime::fromMSecsSinceEpoch(scheduled().usec / 1000));
 }
 
 void TestPowerOff::hungLogindIsGivenUpOnWhileTheWindowLives()
@@ -247,11 +254,11 @@ void TestPowerOff::hungLogindIsGivenUpOnWhileTheWindowLives()
     QStringList reports;
     QElapsedTimer took;
     took.start();
-    const bool ok =
+    const os::ShutDownAnswer answer =
         system.TimedShutDown(os::LocalComputer, Notice, 30, true, false, [&](const QString& m) { reports << m; });
     // Each call gives up after its second; meanwhile the window's timers go on.
     QVERIFY2(took.elapsed() < 5000, qPrintable(QString::number(took.elapsed())));
-    QVERIFY(!ok);
+    QVERIFY(!answer.accepted);
     QCOMPARE(reports, QStringList{Privilege});
     QVERIFY2(ticks >= took.elapsed() / 100 - 5, qPrintable(QString::number(ticks)));
 }
@@ -283,9 +290,8 @@ void TestPowerOff::cancel()
         QVERIFY2(startLogind(parameters), qPrintable(m_logind->error()));
     os::nix::LinuxSystem system([this] { return m_bus->connection(); });
     if (requested) {
-        QVERIFY(system.TimedShutDown(os::LocalComputer, Notice, 30, true, false, [](const QString&) {}));
+        QVERIFY(system.TimedShutDown(os::LocalComputer, Notice, 30, true, false, [](const QString&) {}).accepted);
         QCOMPARE(system.shutDownPending(), std::optional<bool>(true));
-        QVERIFY(!system.keptPendingShutDown());
     }
 
     const QString answer = system.CancelShutDown();
@@ -311,18 +317,19 @@ void TestPowerOff::sleepRecordTellsNothingOfAShutdown()
     system.watchSleep(
         [&heard](bool asleep) { heard << (asleep ? QStringLiteral("asleep") : QStringLiteral("awake")); });
     system.keepAwake(QStringLiteral("Power-off scheduled for 3:00:00 AM 12/29/26"));
-    QVERIFY(system.TimedShutDown(os::LocalComputer, Notice, 30, true, false, [](const QString&) {}));
+    QVERIFY(system.TimedShutDown(os::LocalComputer, Notice, 30, true, false, [](const QString&) {}).accepted);
     QCOMPARE(system.shutDownPending(), std::optional<bool>(true));
     QTest::qWait(200); // the watch is set up
     m_logind->call(LoginPath, QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("Sleep"));
     QTRY_COMPARE(heard, QStringList{"asleep"});
     QCOMPARE(system.shutDownPending(), std::nullopt);
-    QCOMPARE(system.shutDownMoment(), std::nullopt);
     m_logind->call(LoginPath, QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("Wake"));
     QTRY_COMPARE(heard, (QStringList{"asleep", "awake"}));
     QCOMPARE(system.shutDownPending(), std::nullopt);
     // Asked again, it is pending again.
-    QVERIFY(system.TimedShutDown(os::LocalComputer, Notice, 20, true, false, [](const QString&) {}));
+    const os::ShutDownAnswer again =
+        system.TimedShutDown(os::LocalComputer, Notice, 20, true, false, [](const QString&) {});
+    QVERIFY(again.accepted && again.moment);
     QCOMPARE(system.shutDownPending(), std::optional<bool>(true));
     QCOMPARE(callsOf("CancelScheduledShutdown"), 0);
     system.keepAwake({});
