@@ -218,12 +218,22 @@ class GnomeDesktop(WaylandDesktop):
         env = dict(self.base_environment(), DBUS_SYSTEM_BUS_ADDRESS=self.system_bus, GSETTINGS_BACKEND='keyfile',
                    XDG_CONFIG_HOME=config, XDG_DATA_HOME=os.path.join(self.home, '.local', 'share'),
                    WAYLAND_DISPLAY=self.display, GDK_BACKEND='wayland')
-        self.decider_log = open(os.path.join(self.work, 'power-decider.log'), 'w')
-        self.start_process(['/usr/libexec/gnome-session-binary', '--builtin', '--session=nolvar'], env,
+        log = os.path.join(self.work, 'power-decider.log')
+        self.decider_log = open(log, 'w')
+
+        def started(name, what):
+            try:
+                d.wait_for(lambda: self.bus.name_has_owner(name), 20, what)
+            except AssertionError as failure:
+                with open(log) as f:
+                    raise AssertionError('%s; it wrote: %s' % (failure, f.read()[-1500:])) from None
+        # As systemd's user service starts it (GNOME 48's gnome-session runs no other way), with no user manager
+        # here to start components for it: the session has none.
+        self.start_process(['/usr/libexec/gnome-session-binary', '--systemd-service', '--session=nolvar'], env,
                            self.decider_log)
-        d.wait_for(lambda: self.bus.name_has_owner('org.gnome.SessionManager'), 20, 'gnome-session')
+        started('org.gnome.SessionManager', 'gnome-session')
         self.start_process(['/usr/libexec/gsd-power'], env, self.decider_log)
-        d.wait_for(lambda: self.bus.name_has_owner('org.gnome.SettingsDaemon.Power'), 20, 'gsd-power')
+        started('org.gnome.SettingsDaemon.Power', 'gsd-power')
 
     def user_acts(self):
         '''The user moves the pointer, as anyone back at the PC does: the idle time starts again.'''
