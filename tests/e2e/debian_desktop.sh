@@ -25,7 +25,7 @@ test_name="$harness on Debian $release"
 packages=(python3 python3-dbus python3-dbusmock dbus-daemon at-spi2-core xvfb xauth xdotool xclip x11-utils
     imagemagick iproute2 locales faketime qt6-qpa-plugins qt6-wayland libqt6widgets6 libqt6dbus6 fonts-wine
     fonts-dejavu-core gnome-shell gjs gnome-session-bin gnome-settings-daemon kwin-wayland kwin-style-breeze
-    kde-spectacle orca)
+    kde-spectacle powerdevil orca)
 
 # The root with those packages, made once: keyed by the list, so that a change of it makes a new one.
 install_desktops() {

@@ -186,26 +186,25 @@ class WaylandTest(d.ProgramTest):
         self.assertEqual(login.calls('PowerOff') + login.calls('Reboot'), [])
 
     def test_idle_sleep_waits_for_what_is_pending(self):
-        if KIND != 'gnome':
-            self.skipTest('PowerDevil is not run headless here: KDE\'s lock is checked against the real logind')
         idle = 8
         self.desktop.start_power_decider(idle)
         main = self.start()
 
         def suspends():
             return len(self.desktop.login.calls('Suspend'))
-        # Nothing pending: gsd-power asks for the suspend once the user was idle long enough.
-        d.wait_for(lambda: suspends() == 1, idle + 10, 'gsd-power to ask for a suspend with nothing pending')
+        # Nothing pending: the desktop asks for the suspend once the user was idle long enough.
+        d.wait_for(lambda: suspends() == 1, idle + 10, 'a suspend asked with nothing pending')
         # Back at the PC, the user asks for the power-off; then nobody touches it for three times the idle time.
-        self.desktop.user_acts()
+        self.desktop.idle_anew()
         self.power_off(main)
         self.notice()
         time.sleep(3 * idle)
-        self.assertEqual(suspends(), 1, 'gsd-power asked for a suspend while a power-off was pending')
-        # Cancelled, nothing is pending: the idle PC may sleep again.
+        self.assertEqual(suspends(), 1, 'a suspend was asked while a power-off was pending')
+        # Cancelled (the user's click starts an idle period anew), nothing is pending: the idle PC may sleep again.
         self.act(self.notice().find('push button', NOTICE_CANCEL))
+        self.desktop.idle_anew()
         self.notice_gone()
-        d.wait_for(lambda: suspends() == 2, idle + 10, 'gsd-power to ask for a suspend after the cancel')
+        d.wait_for(lambda: suspends() == 2, idle + 10, 'a suspend asked after the cancel')
 
     def test_information_windows_open_and_close(self):
         main = self.start()

@@ -10,6 +10,7 @@ scripting and Spectacle.
 Nothing here talks to the machine's own buses or services.
 '''
 
+import glob
 import json
 import os
 import shlex
@@ -235,8 +236,8 @@ class GnomeDesktop(WaylandDesktop):
         self.start_process(['/usr/libexec/gsd-power'], env, self.decider_log)
         started('org.gnome.SettingsDaemon.Power', 'gsd-power')
 
-    def user_acts(self):
-        '''The user moves the pointer, as anyone back at the PC does: the idle time starts again.'''
+    def idle_anew(self):
+        '''A new idle period begins: the user moves the pointer, as anyone back at the PC does.'''
         service = 'org.gnome.Mutter.RemoteDesktop'
         remote = dbus.Interface(self.bus.get_object(service, '/org/gnome/Mutter/RemoteDesktop'), service)
         session = dbus.Interface(self.bus.get_object(service, remote.CreateSession()), service + '.Session')
@@ -364,6 +365,39 @@ class KWinDesktop(WaylandDesktop):
         d.wait_for(lambda: self.bus.name_has_owner('org.kde.KWin'), 20, 'KWin on the session bus')
         self._scripts = 0
         self._screenshots = None
+
+    def start_power_decider(self, idle_seconds):
+        '''KDE's decider of idle sleep, as a Plasma session runs it: PowerDevil, with a profile that suspends once KWin
+        says the user was idle for `idle_seconds`, on the program's system bus (logind mocked, recording Suspend, and
+        upower on mains power).'''
+        config = os.path.join(self.home, '.config')
+        os.makedirs(config, exist_ok=True)
+        # Plasma 5's profile file, and Plasma 6's settings.
+        with open(os.path.join(config, 'powermanagementprofilesrc'), 'w') as f:
+            f.write('[AC]\nicon=battery-charging\n\n[AC][SuspendSession]\nidleTime=%d\nsuspendThenHibernate=false\n'
+                    'suspendType=1\n' % (idle_seconds * 1000))
+        with open(os.path.join(config, 'powerdevilrc'), 'w') as f:
+            f.write('[AC][SuspendAndShutdown]\nAutoSuspendAction=1\nAutoSuspendIdleTimeoutSec=%d\n' % idle_seconds)
+        self.upower = d.Mock(self.system_bus, True, 'upower', 'org.freedesktop.UPower', '/org/freedesktop/UPower',
+                             {'OnBattery': False, 'DaemonVersion': '1.90'})
+        env = dict(self.base_environment(), DBUS_SYSTEM_BUS_ADDRESS=self.system_bus, XDG_CONFIG_HOME=config,
+                   WAYLAND_DISPLAY=self.display, QT_QPA_PLATFORM='wayland')
+        log = os.path.join(self.work, 'power-decider.log')
+        self.decider_log = open(log, 'w')
+        powerdevil = next(iter(glob.glob('/usr/lib/*/libexec/org_kde_powerdevil')), 'org_kde_powerdevil')
+        self.start_process([powerdevil], env, self.decider_log)
+        try:
+            d.wait_for(lambda: self.bus.name_has_owner('org.freedesktop.PowerManagement'), 20, 'PowerDevil')
+        except AssertionError as failure:
+            with open(log) as f:
+                raise AssertionError('%s; it wrote: %s' % (failure, f.read()[-1500:])) from None
+
+    def idle_anew(self):
+        '''A new idle period begins. No input can be injected into KWin from outside; KWin counts each idle watch
+        from when it is set, and PowerDevil sets its watches anew when told to refresh.'''
+        core = dbus.Interface(self.bus.get_object('org.kde.Solid.PowerManagement', '/org/kde/Solid/PowerManagement'),
+                              'org.kde.Solid.PowerManagement')
+        core.refreshStatus()
 
     def _run_script(self, body):
         '''Runs a KWin script and returns the lines it printed.'''
