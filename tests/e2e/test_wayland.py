@@ -186,25 +186,41 @@ class WaylandTest(d.ProgramTest):
         self.assertEqual(login.calls('PowerOff') + login.calls('Reboot'), [])
 
     def test_idle_sleep_waits_for_what_is_pending(self):
-        idle = 8
+        # The pickers keep today's date: the moments set here, a minute either side of now, stay on today.
+        d.wait_for(lambda: 120 < time.time() - time.mktime(time.localtime()[:3] + (0, 0, 0, 0, 0, -1)) < 86280,
+                   240, 'a time of day two minutes from midnight')
+        idle = 6
         self.desktop.start_power_decider(idle)
         main = self.start()
 
         def suspends():
             return len(self.desktop.login.calls('Suspend'))
+
+        def set_power_off(offset):
+            self.set_text(main.after('label', 'POWER OFF PC'), time.strftime('%H:%M:%S',
+                                                                            time.localtime(time.time() + offset)))
         # Nothing pending: the desktop asks for the suspend once the user was idle long enough.
         d.wait_for(lambda: suspends() == 1, idle + 10, 'a suspend asked with nothing pending')
-        # Back at the PC, the user asks for the power-off; then nobody touches it for three times the idle time.
+        # Back at the PC, the user sets the power-off a minute ahead, and leaves it for three times the idle time.
+        self.desktop.idle_anew()
+        set_power_off(60)
+        time.sleep(3 * idle)
+        self.assertEqual(suspends(), 1, 'a suspend was asked while a power-off was scheduled')
+        # Moved back to a moment already past, nothing is pending: the idle PC may sleep.
+        set_power_off(-60)
+        self.desktop.idle_anew()
+        d.wait_for(lambda: suspends() == 2, idle + 10, 'a suspend asked after the picker was moved back')
+        # A power-off asked at once, pending in its notice, holds it off as well; cancelled (the user's click starts
+        # an idle period anew), it no longer does.
         self.desktop.idle_anew()
         self.power_off(main)
         self.notice()
         time.sleep(3 * idle)
-        self.assertEqual(suspends(), 1, 'a suspend was asked while a power-off was pending')
-        # Cancelled (the user's click starts an idle period anew), nothing is pending: the idle PC may sleep again.
+        self.assertEqual(suspends(), 2, 'a suspend was asked while a power-off was pending')
         self.act(self.notice().find('push button', NOTICE_CANCEL))
         self.desktop.idle_anew()
         self.notice_gone()
-        d.wait_for(lambda: suspends() == 2, idle + 10, 'a suspend asked after the cancel')
+        d.wait_for(lambda: suspends() == 3, idle + 10, 'a suspend asked after the cancel')
 
     def test_information_windows_open_and_close(self):
         main = self.start()
