@@ -1,8 +1,9 @@
-# What each test needs, in one table: its labels (what `ctest -L` and `-LE` select by; the README's table says what
-# each label needs) and what it costs, about the seconds it takes with the roots to make (the two that others wait for,
-# windows_program_build and package_release_debian, counted high), so that the slowest start first when CTest runs
-# them side by side and has no timings of its own yet. A row is a name (a regular expression matched whole), the
-# labels and the cost. Every test of the tree has a row, and every row names a test: configuring fails otherwise.
+# What each test needs, in one table: its labels (what `ctest -L` and `-LE` select by; docs/testing.md's table says
+# what each label needs) and what it costs, about the seconds it takes with the roots to make (the two that others
+# wait for, windows_program_build and package_release_debian, counted high), so that the slowest start first when
+# CTest runs them side by side and has no timings of its own yet. A row is a name (a regular expression matched
+# whole), the labels and the cost. Every test of the tree has a row, and every row names a test: configuring fails
+# otherwise.
 #
 #   quick        no root, no emulation, no Wine, no clean root: the unit and window tests, seconds each
 #   root         runs as root, for mount, PID or network namespaces (skipped for anyone else)
@@ -30,6 +31,7 @@ set(nolvar_test_needs
     "tst_(unit1|widgets|ticks|dial|infowindows|keepawake)      quick                                     20"
     "tst_(poweroffnotice|pickerfit|nolvardial)                 quick                                     35"
     "package_keys_long_path                                    quick                                     10"
+    "docs_links(_self_test)?                                   quick                                     1"
     "tst_captionfit                                            root                                      5"
     "tst_focusannouncement                                     desktop,timed                             15"
     "two_adapters                                              root,netns                                2"

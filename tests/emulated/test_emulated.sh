@@ -26,6 +26,7 @@ not_emulated=(
     "real_networkmanager::the real NetworkManager and OpenVPN in network namespaces: the build machine's"
     "tst_focusannouncement::runs on the end-to-end tests' desktop (Xvfb and an accessibility bus), which this root has not"
     "tests_emulated_.*::these tests themselves, run from the build machine"
+    "docs_.*::the documentation, which is the same for every architecture: checked on the build machine"
     "tst_networkstatus|tst_notification|tst_poweroff|tst_nolvardial|tst_sleepinhibitors::they start their private bus and its mocks with QProcess::start, whose clone(CLONE_PIDFD) Debian 12's qemu-user (7.2) refuses with EINVAL; the program starts its dialer with startDetached, which works emulated (tst_launcher), and its D-Bus calls run emulated in package_apt_*_$architecture"
 )
 
