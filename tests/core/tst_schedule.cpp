@@ -3,6 +3,9 @@
 #include <QTest>
 #include <QTimeZone>
 
+#include <functional>
+#include <optional>
+
 using core::LocalSecond;
 using core::localSecond;
 using core::Schedule;
@@ -18,6 +21,37 @@ QDateTime reading(const QString& utc, QDate day, const QByteArray& zone)
     const QDateTime instant = utc.contains(u'T') ? QDateTime::fromString(utc, Qt::ISODateWithMs)
                                                  : QDateTime(day, QTime::fromString(utc, Qt::ISODateWithMs));
     return QDateTime(instant.date(), instant.time(), QTimeZone::utc()).toTimeZone(QTimeZone(zone));
+}
+
+// Plays a table's events on a schedule set to `moment` on `day`: "A" the user sets a picker (arms the moment),
+// "Z:zone" the machine's zone changes, anything else a tick at that UTC time (on `day` when given as a time of day).
+// The first event is the start-up reading. After each later one `after` hears the schedule, the clock as it last
+// read, and the tick's outcome (none for an event that is no tick).
+using AfterEvent = std::function<void(const Schedule&, const QDateTime& now, std::optional<Schedule::Outcome>)>;
+void replay(const QStringList& events, QDate day, QTime moment, const AfterEvent& after)
+{
+    const LocalSecond set = localSecond(day, moment);
+    QByteArray zone = Berlin;
+    std::optional<Schedule> schedule;
+    QDateTime now;
+    for (const QString& event : events) {
+        std::optional<Schedule::Outcome> outcome;
+        if (event == u"A") {
+            schedule->arm();
+        } else if (event.startsWith(u"Z:")) {
+            zone = event.mid(2).toLatin1();
+            now = now.toTimeZone(QTimeZone(zone));
+        } else if (!schedule) {
+            now = reading(event, day, zone);
+            schedule.emplace(now);
+            continue;
+        } else {
+            now = reading(event, day, zone);
+            outcome = schedule->tick(set, now);
+        }
+        if (schedule)
+            after(*schedule, now, outcome);
+    }
 }
 
 char outcomeLetter(Schedule::Outcome outcome)
@@ -267,23 +301,14 @@ void TestSchedule::sequence()
     QFETCH(QStringList, events);
     QFETCH(QString, outcomes);
 
-    const LocalSecond set = localSecond(day, moment);
-    QByteArray zone = Berlin;
-    std::optional<Schedule> schedule;
     QString seen;
-    for (const QString& event : events) {
-        if (event == u"A") {
-            schedule->arm();
-        } else if (event.startsWith(u"Z:")) {
-            zone = event.mid(2).toLatin1();
-        } else if (!schedule) {
-            schedule.emplace(reading(event, day, zone));
-        } else {
-            const QDateTime now = reading(event, day, zone);
-            seen += QLatin1Char(outcomeLetter(schedule->tick(set, now)));
-            QCOMPARE(schedule->previousTick(), now);
-        }
-    }
+    replay(events, day, moment,
+           [&seen](const Schedule& schedule, const QDateTime& now, std::optional<Schedule::Outcome> outcome) {
+               if (!outcome)
+                   return;
+               seen += QLatin1Char(outcomeLetter(*outcome));
+               QCOMPARE(schedule.previousTick(), now);
+           });
     QCOMPARE(seen, outcomes);
 }
 
@@ -328,29 +353,11 @@ void TestSchedule::pending()
     QFETCH(QStringList, events);
     QFETCH(QString, pending);
 
-    const LocalSecond set = localSecond(day, moment);
-    QByteArray zone = Berlin;
-    std::optional<Schedule> schedule;
-    QDateTime now;
     QString seen;
-    for (const QString& event : events) {
-        if (event == u"A") {
-            schedule->arm();
-        } else if (event.startsWith(u"Z:")) {
-            zone = event.mid(2).toLatin1();
-            now = now.toTimeZone(QTimeZone(zone));
-        } else if (!schedule) {
-            now = reading(event, day, zone);
-            schedule.emplace(now);
-            continue;
-        } else {
-            now = reading(event, day, zone);
-            schedule->tick(set, now);
-        }
-        if (!schedule)
-            continue;
-        seen += QLatin1Char(schedule->pending(set, now) ? 'P' : '-');
-    }
+    const LocalSecond set = localSecond(day, moment);
+    replay(events, day, moment, [&](const Schedule& schedule, const QDateTime& now, std::optional<Schedule::Outcome>) {
+        seen += QLatin1Char(schedule.pending(set, now) ? 'P' : '-');
+    });
     QCOMPARE(seen, pending);
 }
 
