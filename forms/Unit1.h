@@ -183,7 +183,7 @@ private:
     QPointer<QWindow> m_platformWindow;
     // When the power-off this program asked for is due; empty when none is known to be pending.
     std::optional<QDateTime> m_powerOffDeadline;
-    // A power-off withdrawn while the PC sleeps, to be asked again on waking if its moment is still to come.
+    // A power-off the system let go of for a sleep, to be asked again on waking if its moment is still to come.
     std::optional<QDateTime> m_powerOffAcrossSleep;
     // The latest sleep heard of; its end is invalid until the PC is heard to have woken.
     core::Sleep m_lastSleep;

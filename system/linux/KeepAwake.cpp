@@ -135,7 +135,7 @@ void KeepAwake::askIdleHold(Decider decider, quint64 generation)
             [this, decider, generation, service](QDBusPendingCallWatcher* call) {
                 call->deleteLater();
                 if (call->isError()) {
-                    idleHoldRefused(decider, generation, call->error());
+                    idleHoldRefused(decider, generation, service, call->error());
                     return;
                 }
                 if (decider == Decider::Logind) {
@@ -157,7 +157,7 @@ void KeepAwake::askIdleHold(Decider decider, quint64 generation)
             });
 }
 
-void KeepAwake::idleHoldRefused(Decider decider, quint64 generation, const QDBusError& error)
+void KeepAwake::idleHoldRefused(Decider decider, quint64 generation, const QString& service, const QDBusError& error)
 {
     if (generation != m_generation)
         return;
@@ -165,9 +165,6 @@ void KeepAwake::idleHoldRefused(Decider decider, quint64 generation, const QDBus
         askIdleHold(decider == Decider::SessionManager ? Decider::PowerManagement : Decider::Logind, generation);
         return;
     }
-    const QString service = decider == Decider::SessionManager    ? SessionManagerService
-                            : decider == Decider::PowerManagement ? PowerManagementService
-                                                                  : dbus::LoginService;
     warn(QStringLiteral("the PC could not be kept from sleeping until what is scheduled comes"), service, error);
 }
 

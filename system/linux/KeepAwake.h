@@ -53,7 +53,7 @@ private:
     enum class Decider { SessionManager, PowerManagement, Logind };
     void askIdleHold(Decider decider, quint64 generation);
     void askDelay(quint64 generation);
-    void idleHoldRefused(Decider decider, quint64 generation, const QDBusError& error);
+    void idleHoldRefused(Decider decider, quint64 generation, const QString& service, const QDBusError& error);
     void releaseIdleHold();
     void uninhibit(const QString& service, quint32 cookie);
     QDBusConnection& systemBus();

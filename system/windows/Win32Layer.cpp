@@ -166,8 +166,10 @@ PowerChange powerChange(const void* message)
 
 namespace {
 
-// Stands for the calling thread's execution state, where the system makes no power requests.
+// Stands for the calling thread's execution state, where the system makes no power requests; each hold that stands
+// is counted, as a power request is a handle of its own.
 char threadExecutionState;
+int executionStateHolds = 0;
 
 } // namespace
 
@@ -188,6 +190,7 @@ PowerRequestHandle requestSystemAwake(const std::string& reason)
     // which lasts while the thread does.
     if (SetThreadExecutionState(ES_CONTINUOUS | ES_SYSTEM_REQUIRED) == 0)
         return nullptr;
+    ++executionStateHolds;
     return &threadExecutionState;
 }
 
@@ -196,7 +199,8 @@ void releasePowerRequest(PowerRequestHandle request)
     if (!request)
         return;
     if (request == &threadExecutionState) {
-        SetThreadExecutionState(ES_CONTINUOUS);
+        if (--executionStateHolds == 0)
+            SetThreadExecutionState(ES_CONTINUOUS);
         return;
     }
     PowerClearRequest(request, PowerRequestSystemRequired);

@@ -98,6 +98,8 @@ class WaylandDesktop:
         self.reader = self.bus
         self.network = None
         self.login = None
+        self.upower = None
+        self.decider_log = None
         self.compositor_log = open(os.path.join(work, '%s.log' % self.kind), 'w')
 
     # --- the program's side, as on Xvfb
@@ -135,6 +137,21 @@ class WaylandDesktop:
     def compositor_environment(self):
         return dict(self.base_environment(), DBUS_SYSTEM_BUS_ADDRESS=self.compositor_system_bus)
 
+    def start_decider(self, command, env, name, what):
+        '''Starts a process of the desktop's decider of idle sleep and waits until it owns `name` on the session bus.
+        The deciders see the program's system bus, where the logind mock records the Suspend they ask for, with upower
+        mocked beside it (on mains power); a decider that does not start says what they wrote.'''
+        if not self.upower:
+            self.upower = d.Mock(self.system_bus, True, 'upower', 'org.freedesktop.UPower', '/org/freedesktop/UPower',
+                                 {'OnBattery': False, 'DaemonVersion': '1.90'})
+            self.decider_log = open(os.path.join(self.work, 'power-decider.log'), 'w')
+        self.start_process(command, dict(env, DBUS_SYSTEM_BUS_ADDRESS=self.system_bus), self.decider_log)
+        try:
+            d.wait_for(lambda: self.bus.name_has_owner(name), 20, what)
+        except AssertionError as failure:
+            with open(self.decider_log.name) as f:
+                raise AssertionError('%s; it wrote: %s' % (failure, f.read()[-1500:])) from None
+
     def start_process(self, command, env, log=None):
         process = subprocess.Popen(command, env=env, stdout=log or subprocess.DEVNULL, stderr=subprocess.STDOUT,
                                    start_new_session=True)
@@ -154,13 +171,15 @@ class WaylandDesktop:
         return self.start_process([helper, title], env)
 
     def close(self):
-        for mock in (self.login, self.network, self.a11y, getattr(self, 'upower', None)):
+        for mock in (self.login, self.network, self.a11y, self.upower):
             if mock:
                 mock.stop()
         self.bus.close()
         for process in reversed(self.processes):
             d._stop(process)
         self.compositor_log.close()
+        if self.decider_log:
+            self.decider_log.close()
         shutil.rmtree(self.runtime_dir, ignore_errors=True)
         shutil.rmtree(self.home, ignore_errors=True)
 
@@ -202,8 +221,7 @@ class GnomeDesktop(WaylandDesktop):
         '''GNOME's own decider of idle sleep, as a session runs it: the real gnome-session (for its inhibitors, with a
         session of no components of its own) and gsd-power, the settings daemon's power plugin, which asks logind to
         suspend once the shell's idle monitor says the user was idle for `idle_seconds` (its setting, shortened from
-        GNOME's 15 or 20 minutes) and nothing inhibits suspend. They see the program's system bus, so the logind
-        mock records that Suspend, with upower mocked beside it (on mains power).'''
+        GNOME's 15 or 20 minutes) and nothing inhibits suspend.'''
         config = os.path.join(self.home, '.config')
         settings = os.path.join(config, 'glib-2.0', 'settings')
         os.makedirs(settings, exist_ok=True)
@@ -214,27 +232,14 @@ class GnomeDesktop(WaylandDesktop):
         os.makedirs(sessions, exist_ok=True)
         with open(os.path.join(sessions, 'nolvar.session'), 'w') as f:
             f.write('[GNOME Session]\nName=Nolvar test\nRequiredComponents=\n')
-        self.upower = d.Mock(self.system_bus, True, 'upower', 'org.freedesktop.UPower', '/org/freedesktop/UPower',
-                             {'OnBattery': False, 'DaemonVersion': '1.90'})
-        env = dict(self.base_environment(), DBUS_SYSTEM_BUS_ADDRESS=self.system_bus, GSETTINGS_BACKEND='keyfile',
-                   XDG_CONFIG_HOME=config, XDG_DATA_HOME=os.path.join(self.home, '.local', 'share'),
-                   WAYLAND_DISPLAY=self.display, GDK_BACKEND='wayland')
-        log = os.path.join(self.work, 'power-decider.log')
-        self.decider_log = open(log, 'w')
-
-        def started(name, what):
-            try:
-                d.wait_for(lambda: self.bus.name_has_owner(name), 20, what)
-            except AssertionError as failure:
-                with open(log) as f:
-                    raise AssertionError('%s; it wrote: %s' % (failure, f.read()[-1500:])) from None
+        env = dict(self.base_environment(), GSETTINGS_BACKEND='keyfile', XDG_CONFIG_HOME=config,
+                   XDG_DATA_HOME=os.path.join(self.home, '.local', 'share'), WAYLAND_DISPLAY=self.display,
+                   GDK_BACKEND='wayland')
         # As systemd's user service starts it (GNOME 48's gnome-session runs no other way), with no user manager
         # here to start components for it: the session has none.
-        self.start_process(['/usr/libexec/gnome-session-binary', '--systemd-service', '--session=nolvar'], env,
-                           self.decider_log)
-        started('org.gnome.SessionManager', 'gnome-session')
-        self.start_process(['/usr/libexec/gsd-power'], env, self.decider_log)
-        started('org.gnome.SettingsDaemon.Power', 'gsd-power')
+        self.start_decider(['/usr/libexec/gnome-session-binary', '--systemd-service', '--session=nolvar'], env,
+                           'org.gnome.SessionManager', 'gnome-session')
+        self.start_decider(['/usr/libexec/gsd-power'], env, 'org.gnome.SettingsDaemon.Power', 'gsd-power')
 
     def idle_anew(self):
         '''A new idle period begins: the user moves the pointer, as anyone back at the PC does.'''
@@ -368,8 +373,7 @@ class KWinDesktop(WaylandDesktop):
 
     def start_power_decider(self, idle_seconds):
         '''KDE's decider of idle sleep, as a Plasma session runs it: PowerDevil, with a profile that suspends once KWin
-        says the user was idle for `idle_seconds`, on the program's system bus (logind mocked, recording Suspend, and
-        upower on mains power).'''
+        says the user was idle for `idle_seconds`.'''
         config = os.path.join(self.home, '.config')
         os.makedirs(config, exist_ok=True)
         # Plasma 5's profile file, and Plasma 6's settings.
@@ -378,19 +382,10 @@ class KWinDesktop(WaylandDesktop):
                     'suspendType=1\n' % (idle_seconds * 1000))
         with open(os.path.join(config, 'powerdevilrc'), 'w') as f:
             f.write('[AC][SuspendAndShutdown]\nAutoSuspendAction=1\nAutoSuspendIdleTimeoutSec=%d\n' % idle_seconds)
-        self.upower = d.Mock(self.system_bus, True, 'upower', 'org.freedesktop.UPower', '/org/freedesktop/UPower',
-                             {'OnBattery': False, 'DaemonVersion': '1.90'})
-        env = dict(self.base_environment(), DBUS_SYSTEM_BUS_ADDRESS=self.system_bus, XDG_CONFIG_HOME=config,
-                   WAYLAND_DISPLAY=self.display, QT_QPA_PLATFORM='wayland')
-        log = os.path.join(self.work, 'power-decider.log')
-        self.decider_log = open(log, 'w')
+        env = dict(self.base_environment(), XDG_CONFIG_HOME=config, WAYLAND_DISPLAY=self.display,
+                   QT_QPA_PLATFORM='wayland')
         powerdevil = next(iter(glob.glob('/usr/lib/*/libexec/org_kde_powerdevil')), 'org_kde_powerdevil')
-        self.start_process([powerdevil], env, self.decider_log)
-        try:
-            d.wait_for(lambda: self.bus.name_has_owner('org.freedesktop.PowerManagement'), 20, 'PowerDevil')
-        except AssertionError as failure:
-            with open(log) as f:
-                raise AssertionError('%s; it wrote: %s' % (failure, f.read()[-1500:])) from None
+        self.start_decider([powerdevil], env, 'org.freedesktop.PowerManagement', 'PowerDevil')
 
     def idle_anew(self):
         '''A new idle period begins. No input can be injected into KWin from outside; KWin counts each idle watch

@@ -349,7 +349,13 @@ void checkSleep()
         // Wine has no power requests: the execution state stands in for one.
         check(systemRequired(), "held by the thread's execution state");
     }
+    // A new reason's hold is taken before the old one is given back: it stands.
+    const PowerRequestHandle next = requestSystemAwake("Connection scheduled for 8:00:00 AM 12/29/26");
+    check(next != nullptr, "the system takes a second hold");
     releasePowerRequest(request);
+    if (runningUnderWine())
+        check(systemRequired(), "the second hold stands when the first is given back");
+    releasePowerRequest(next);
     if (runningUnderWine())
         check(!systemRequired(), "the execution state given back");
     SetThreadExecutionState(ES_CONTINUOUS);
